@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "byte_sender.h"
+#include "capture_log.h"
+#include "display_store.h"
+#include "port_connection.h"
+#include "receive_poller.h"
+#include "serial_library.h"
+
+namespace korvel::core {
+
+// The terminal's state and operations, one object for the window to bind its events to.
+class Terminal {
+public:
+    Terminal(SerialLibrary& library, const Clock& clock, std::string capturePath = "DATA.TXT")
+        : library_(library), connection_(library), capture_(clock, std::move(capturePath)) {}
+
+    std::string_view OpenPort(const SettingTexts& texts) { return connection_.OpenPort(texts); }
+    void ClosePort() { connection_.ClosePort(); }
+    PollResult PollReceived() { return core::PollReceived(library_, ComPort(), display_); }
+    // tail: the send pane's text (or its last five characters at least), CR LF line breaks.
+    void SendTypedByte(std::string_view tail) { core::SendTypedByte(library_, ComPort(), tail); }
+    SaveResult SaveCapture() { return capture_.SaveCapture(display_); }
+    // The receive pane's clear: one blank stays.
+    void ClearReceivePane() { display_.Assign(" "); }
+    // The close sequence of the quit and close paths.
+    void Shutdown() {
+        connection_.ClosePort();
+        capture_.CloseChannel();
+    }
+
+    std::int16_t ComPort() const { return connection_.ComPort(); }
+    const DisplayStore& Display() const { return display_; }
+
+private:
+    SerialLibrary& library_;
+    PortConnection connection_;
+    DisplayStore display_;
+    CaptureLog capture_;
+};
+
+}  // namespace korvel::core

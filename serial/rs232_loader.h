@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "rs232.h"
+#include "serial_library.h"
+
+namespace korvel::serial {
+
+// Loads the serial-port library at run time and forwards the six routines to it. Each routine is
+// looked up by name at its first call. When the library or a routine is missing, OPENCOM gives 0
+// and the other calls do nothing; Error() says why.
+class Rs232Loader final : public core::SerialLibrary {
+public:
+    // Loads `name` through the system's library search; when that fails, from `fallbackFolder`.
+    Rs232Loader(std::string name, std::string fallbackFolder);
+    ~Rs232Loader() override;
+    Rs232Loader(const Rs232Loader&) = delete;
+    Rs232Loader& operator=(const Rs232Loader&) = delete;
+
+    bool Loaded() const { return handle_ != nullptr; }
+    // The first failure to load the library or find a routine, with the system's reason.
+    const std::string& Error() const { return error_; }
+
+    std::int16_t OPENCOM(std::int16_t port, std::int32_t baud, std::int16_t parity,
+                         std::int16_t dataBits, std::int16_t stopBits, std::int16_t mode,
+                         std::int16_t bufferSize) override;
+    void CLOSECOM(std::int16_t port) override;
+    void DTR(std::int16_t port, std::int16_t state) override;
+    void RTS(std::int16_t port, std::int16_t state) override;
+    void SENDBYTE(std::int16_t port, std::int16_t value) override;
+    std::int16_t READBYTE(std::int16_t port) override;
+
+private:
+    void* Lookup(const char* routine, void*& slot);
+
+    void* handle_ = nullptr;
+    std::string error_;
+    void* opencom_ = nullptr;
+    void* closecom_ = nullptr;
+    void* dtr_ = nullptr;
+    void* rts_ = nullptr;
+    void* sendbyte_ = nullptr;
+    void* readbyte_ = nullptr;
+};
+
+// The folder that holds the running program, for the loader's fallback.
+std::string ProgramFolder();
+
+}  // namespace korvel::serial
