@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <thread>
 #include <vector>
 
 namespace korvel::serial::test {
@@ -111,6 +113,13 @@ inline int CountEntries(const char* folder) {
 
 inline int ThreadCount() {
     return CountEntries("/proc/self/task");
+}
+
+// The thread count before a test opens anything. ThreadSanitizer's runtime starts a helper
+// thread of its own at the first thread creation; one short thread first gets that out of the way.
+inline int BaselineThreadCount() {
+    std::thread([] {}).join();
+    return ThreadCount();
 }
 // Minus the descriptor of the listing itself.
 inline int DescriptorCount() {

@@ -146,7 +146,7 @@ TEST(Rs232Loader, MissingRoutineDisablesOnlyThatRoutine) {
 TEST(Rs232Loader, UnloadingOurLibraryClosesItsPorts) {
     test::PtyPair pty;
     setenv("RS232_COM1", pty.SlavePath().c_str(), 1);
-    const int threads = test::ThreadCount();
+    const int threads = test::BaselineThreadCount();
     const int descriptors = test::DescriptorCount();
 
     auto loader = std::make_unique<Rs232Loader>("librs232.so", KORVEL_OUTPUT_DIR);

@@ -24,7 +24,7 @@ class Rs232Pty : public ::testing::Test {
   protected:
     void SetUp() override {
         setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
-        threads_ = test::ThreadCount();
+        threads_ = test::BaselineThreadCount();
         descriptors_ = test::DescriptorCount();
     }
     void TearDown() override {
