@@ -11,7 +11,6 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
-#include <thread>
 #include <vector>
 
 namespace korvel::serial::test {
@@ -30,7 +29,9 @@ class PtyPair {
     }
     ~PtyPair() {
         close(slave_);
-        close(master_);
+        if (master_ >= 0) {
+            close(master_);
+        }
     }
     PtyPair(const PtyPair&) = delete;
     PtyPair& operator=(const PtyPair&) = delete;
@@ -77,6 +78,12 @@ class PtyPair {
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
         return bytes;
+    }
+
+    // The cable is pulled: the device side goes away.
+    void Unplug() {
+        close(master_);
+        master_ = -1;
     }
 
     // True when another descriptor can take the device's lock, that is, nobody holds it.

@@ -190,6 +190,24 @@ TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     ExpectNothingOpen();
 }
 
+// A device that goes away ends the reader thread at once (no thread left polling a dead
+// device), the bytes it sent before stay readable, and the next call closes the descriptor.
+TEST_F(Rs232Pty, GoneDeviceEndsItsReader) {
+    ASSERT_EQ(Open(), 1);
+    pty_.Write({7, 8});
+    std::this_thread::sleep_for(50ms);
+    pty_.Unplug();
+    for (int tries = 0; tries < 200 && test::ThreadCount() > threads_; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(test::ThreadCount(), threads_);
+    EXPECT_EQ(Receive(1, 2), (std::vector<std::uint8_t>{7, 8}));
+    EXPECT_EQ(READBYTE(1), -1);
+    SENDBYTE(1, 9);
+    DTR(1, 0);
+    EXPECT_EQ(test::DescriptorCount(), descriptors_ - 1) << "the master is closed too";
+}
+
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the
 // library's reader thread holds it all, and it arrives complete and in order.
 TEST_F(Rs232Pty, HoldsAFastDeviceBetweenSlowPolls) {
