@@ -13,7 +13,9 @@ using korvel::core::LeadingNumber;
 
 namespace {
 
-bool SameValue(double a, double b) { return (std::isnan(a) && std::isnan(b)) || a == b; }
+bool SameValue(double a, double b) {
+    return (std::isnan(a) && std::isnan(b)) || a == b;
+}
 
 std::string WithoutBlanks(std::string_view text) {
     std::string out;

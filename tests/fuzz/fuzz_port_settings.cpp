@@ -64,7 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (port < 0 || port > 7 || library.opens > 1) {
         std::abort();
     }
-    if (library.opens == 1 && (library.lastPort < 1 || library.lastPort > 7 || library.lastMode != 100)) {
+    if (library.opens == 1 &&
+        (library.lastPort < 1 || library.lastPort > 7 || library.lastMode != 100)) {
         std::abort();
     }
     const bool opened = library.opens == 1 && answer != 0;
