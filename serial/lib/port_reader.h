@@ -16,7 +16,7 @@ namespace korvel::serial {
 // waits on the device and on a wake-up pipe, and reads all that arrived into the port's
 // ReceiveBuffer in bulk.
 class PortReader {
-  public:
+public:
     // Starts the thread on `fd` (non-blocking, owned by the caller, open until this ends).
     // Throws std::system_error when the pipe or the thread cannot be made.
     PortReader(int fd, ReceiveBuffer& buffer);
@@ -29,7 +29,7 @@ class PortReader {
     // ended, so a gone device costs no processor time; every byte read before is in the buffer.
     bool Lost() const { return lost_.load(std::memory_order_acquire); }
 
-  private:
+private:
     enum class Drain { Empty, Held, Lost };
 
     void Run();

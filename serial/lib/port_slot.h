@@ -13,7 +13,7 @@ namespace korvel::serial {
 // One of the library's ports, COM1 to COM7: the device it holds from OPENCOM to CLOSECOM and the
 // bytes received on it. Every call is harmless while the port is closed. Called from one thread.
 class PortSlot {
-  public:
+public:
     // Closes the port if open, then opens device `path` with `settings`. False, with the port
     // closed and `error` saying why, when that fails.
     bool Open(const std::string& path, const LineSettings& settings, std::string& error);
@@ -32,7 +32,7 @@ class PortSlot {
         return byte;
     }
 
-  private:
+private:
     // The open device, or null. A device that has gone away is closed here, so that its name is
     // free for it to come back under; the bytes it sent before stay readable.
     SerialPort* CheckDevice();

@@ -14,7 +14,7 @@ namespace korvel::serial {
 // the mutex, everything the reader gathered since, by swapping the two blocks. So a byte costs
 // neither a lock nor a system call, and the buffer grows as far as needed: nothing is dropped.
 class ReceiveBuffer {
-  public:
+public:
     // Reader side. Appends `size` bytes; throws std::bad_alloc, appending nothing, when the
     // buffer cannot grow.
     void Append(const std::uint8_t* data, std::size_t size);
@@ -30,7 +30,7 @@ class ReceiveBuffer {
     // Drops every byte. Only while no reader thread is appending.
     void Clear();
 
-  private:
+private:
     bool Refill();
 
     std::mutex mutex_;

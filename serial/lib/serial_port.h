@@ -14,7 +14,7 @@ namespace korvel::serial {
 // One open serial device: the descriptor, held exclusively and set to the port's line settings,
 // and the reader thread that drains it into the port's buffer.
 class SerialPort {
-  public:
+public:
     // Opens `path` with `settings`; received bytes go to `buffer`, which must outlive the port.
     // Fails when another program holds the device. On failure returns null and says why in
     // `error`; nothing stays open.
@@ -34,7 +34,7 @@ class SerialPort {
     // True once the device has gone away.
     bool Lost() const { return reader_->Lost(); }
 
-  private:
+private:
     explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
     // Everything after opening: exclusive use, line settings, reader thread.
     bool Start(const LineSettings& settings, ReceiveBuffer& buffer, std::string& error);

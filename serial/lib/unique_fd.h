@@ -9,7 +9,7 @@ namespace korvel::serial {
 // Owns one file descriptor and closes it exactly once, so every early return of an open leaves
 // nothing behind.
 class UniqueFd {
-  public:
+public:
     UniqueFd() = default;
     explicit UniqueFd(int fd) : fd_(fd) {}
     ~UniqueFd() { Reset(); }
@@ -31,7 +31,7 @@ class UniqueFd {
         }
     }
 
-  private:
+private:
     int fd_ = -1;
 };
 

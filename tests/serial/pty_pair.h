@@ -18,7 +18,7 @@ namespace korvel::serial::test {
 // A pseudo-terminal pair standing in for a serial cable: the library opens the slave by its path,
 // the test plays the device on the master.
 class PtyPair {
-  public:
+public:
     PtyPair() {
         if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
             throw std::runtime_error("openpty failed");
@@ -97,7 +97,7 @@ class PtyPair {
         return free;
     }
 
-  private:
+private:
     int master_ = -1;
     int slave_ = -1;
     std::string path_;

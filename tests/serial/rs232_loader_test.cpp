@@ -25,7 +25,7 @@ constexpr const char* kPartial = "librs232_recorder_partial.so";  // in PARTIAL_
 
 // The recording stand-in's own query routines, reached through the copy the loader loaded.
 class Recording {
-  public:
+public:
     explicit Recording(const char* library) : handle_(dlopen(library, RTLD_NOW | RTLD_NOLOAD)) {
         if (handle_ == nullptr) {
             throw std::runtime_error(std::string(library) + " is not loaded");
@@ -51,7 +51,7 @@ class Recording {
     }
     void SetResult(std::int16_t value) const { setResult_(value); }
 
-  private:
+private:
     void* handle_;
     const char* (*calls_)() = nullptr;
     void (*setResult_)(std::int16_t) = nullptr;

@@ -21,7 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 
 class Rs232Pty : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
         threads_ = test::BaselineThreadCount();
