@@ -3,11 +3,13 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTimer>
+#include <QtMath>
 
 #include "cp1250_text.h"
 #include "receive_pane.h"
@@ -72,10 +74,21 @@ Widget* Place(Widget* widget, const char* name, QRect geometry) {
     return widget;
 }
 
+// The stand-in faces run a little wider than the ones the layout was drawn for, and two captions
+// would lose their last letters: a label grows to the right, into free space, until its text fits.
+void SetCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    const int needed = qCeil(QFontMetricsF(label->font()).horizontalAdvance(text));
+    if (needed > label->width()) {
+        label->resize(needed, label->height());
+    }
+}
+
 QLabel* MakeLabel(QWidget* parent, const char* name, const QString& text, QRect geometry) {
-    auto* label = Place(new QLabel(text, parent), name, geometry);
+    auto* label = Place(new QLabel(parent), name, geometry);
     label->setFont(Arial(8.25));
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    SetCaption(label, text);
     return label;
 }
 
@@ -206,7 +219,7 @@ void Form1::OpenPortClicked() {
         bytes[i] = ToCp1250(combos_[i]->currentText());
         texts[i] = bytes[i];
     }
-    label1_->setText(FromCp1250(terminal_.OpenPort(texts)));
+    SetCaption(label1_, FromCp1250(terminal_.OpenPort(texts)));
 }
 
 void Form1::SaveCaptureClicked() {

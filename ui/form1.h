@@ -21,14 +21,14 @@ class WrappingButton;
 class Form1 : public QWidget {
     Q_OBJECT
 
-  public:
+public:
     explicit Form1(core::Terminal& terminal, QWidget* parent = nullptr);
 
-  protected:
+protected:
     // The close box, the system menu or the keyboard: the close sequence, then the window goes.
     void closeEvent(QCloseEvent* event) override;
 
-  private:
+private:
     void BuildSettings();
     void BuildPanes();
     void BuildButtons();

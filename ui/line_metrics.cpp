@@ -33,10 +33,20 @@ QChar LineMetrics::Glyph(std::uint8_t byte) {
     return QChar(static_cast<char16_t>(character));
 }
 
+bool LineMetrics::IsControl(std::uint8_t byte) {
+    const char32_t character = core::DecodeCp1250(byte);
+    return character < 0x20 || (character >= 0x7F && character < 0xA0);
+}
+
 void LineMetrics::SetFont(const QFont& font) {
     const QFontMetricsF metrics(font);
+    controlFont_ = font;
+    controlFont_.setPointSizeF(std::max<qreal>(5, font.pointSizeF() * 0.55));
+    const qreal controlAdvance =
+        QFontMetricsF(controlFont_).horizontalAdvance(QStringLiteral("00")) + 4;
     for (int byte = 0; byte < 256; ++byte) {
-        advance_[byte] = metrics.horizontalAdvance(Glyph(static_cast<std::uint8_t>(byte)));
+        const auto code = static_cast<std::uint8_t>(byte);
+        advance_[byte] = IsControl(code) ? controlAdvance : metrics.horizontalAdvance(Glyph(code));
     }
     averageAdvance_ = std::max<qreal>(1, metrics.averageCharWidth());
     Reset();

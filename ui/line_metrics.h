@@ -19,17 +19,21 @@ namespace korvel::ui {
 // than kScanLimit gets an index of positions every kStep bytes, built as far as it was needed and
 // extended as the line grows, so a line of many megabytes is laid out once, never per paint.
 class LineMetrics {
-  public:
+public:
     static constexpr std::size_t kScanLimit = 4096;
     static constexpr std::size_t kStep = 4096;
 
     explicit LineMetrics(const core::DisplayStore& store);
 
-    // The character shown for a byte: Windows-1250, with control codes (byte 0 among them) as
-    // visible control pictures and the code page's unassigned bytes as U+FFFD.
+    // The character for a byte: Windows-1250, with control codes (byte 0 among them) as control
+    // pictures and the code page's unassigned bytes as U+FFFD.
     static QChar Glyph(std::uint8_t byte);
+    // Control codes and unassigned bytes have no glyph in the usual fonts: the pane draws them as a
+    // small box holding the byte's two hex digits.
+    static bool IsControl(std::uint8_t byte);
 
     void SetFont(const QFont& font);
+    const QFont& ControlFont() const { return controlFont_; }
     qreal Advance(std::uint8_t byte) const { return advance_[byte]; }
     qreal AverageAdvance() const { return averageAdvance_; }
 
@@ -44,7 +48,7 @@ class LineMetrics {
     // Forgets every index: the text was replaced.
     void Reset() { longLines_.clear(); }
 
-  private:
+private:
     // x at every kStep-th byte of one long line, as far as it has been measured.
     using Checkpoints = std::vector<qreal>;
 
@@ -54,6 +58,7 @@ class LineMetrics {
 
     const core::DisplayStore& store_;
     std::array<qreal, 256> advance_{};
+    QFont controlFont_;
     qreal averageAdvance_ = 1;
     std::unordered_map<std::size_t, Checkpoints> longLines_;
     std::string scratch_;

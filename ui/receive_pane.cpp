@@ -310,29 +310,55 @@ void ReceivePane::PaintLine(QPainter& painter, std::size_t line, int top) {
     if (firstShown >= length) {
         return;
     }
-    const qreal x = metrics_.X(line, firstShown) - scroll;
     std::string bytes;
     store_.CopyBytes(start + firstShown, std::min(length - firstShown, kMaxDrawnBytes), bytes);
-    QString run;
-    qreal right = x;
-    for (char byte : bytes) {
-        if (right > viewWidth) {
-            break;
-        }
-        const auto code = static_cast<std::uint8_t>(byte);
-        run += LineMetrics::Glyph(code);
-        right += metrics_.Advance(code);
-    }
-    const QPointF baseline(x, top + QFontMetrics(drawFont_).ascent());
-    painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(baseline, run);
+    const qreal x = metrics_.X(line, firstShown) - scroll;
+    PaintBytes(painter, bytes, x, top, palette().color(QPalette::Text));
     if (!selected.isEmpty()) {
         painter.save();
         painter.setClipRect(selected);
-        painter.setPen(palette().color(QPalette::HighlightedText));
-        painter.drawText(baseline, run);
+        PaintBytes(painter, bytes, x, top, palette().color(QPalette::HighlightedText));
         painter.restore();
     }
+}
+
+void ReceivePane::PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
+                             const QColor& color) {
+    const int viewWidth = viewport()->width();
+    const qreal baseline = top + QFontMetrics(drawFont_).ascent();
+    painter.setPen(color);
+    QString run;
+    qreal runStart = x;
+    const auto flush = [&] {
+        painter.drawText(QPointF(runStart, baseline), run);
+        run.clear();
+    };
+    for (char byte : bytes) {
+        if (x > viewWidth) {
+            break;
+        }
+        const auto code = static_cast<std::uint8_t>(byte);
+        const qreal advance = metrics_.Advance(code);
+        if (LineMetrics::IsControl(code)) {
+            flush();
+            PaintControl(painter, code, QRectF(x, top, advance, LineHeight()));
+            runStart = x + advance;
+        } else {
+            run += LineMetrics::Glyph(code);
+        }
+        x += advance;
+    }
+    flush();
+}
+
+void ReceivePane::PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell) {
+    const QRectF box = cell.adjusted(1, cell.height() * 0.2, -1, -cell.height() * 0.2);
+    painter.save();
+    painter.setFont(metrics_.ControlFont());
+    painter.drawRect(box);
+    painter.drawText(box, Qt::AlignCenter,
+                     QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper());
+    painter.restore();
 }
 
 void ReceivePane::resizeEvent(QResizeEvent* event) {
@@ -379,6 +405,10 @@ void ReceivePane::mouseMoveEvent(QMouseEvent* event) {
         preferredX_ = -1;
         MoveCaret(OffsetAt(event->position().toPoint()), true);
     }
+}
+
+void ReceivePane::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
 }
 
 void ReceivePane::contextMenuEvent(QContextMenuEvent* event) {

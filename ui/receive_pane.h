@@ -2,6 +2,8 @@
 
 #include <QAbstractScrollArea>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <utility>
 
 #include "display_store.h"
@@ -17,7 +19,7 @@ namespace korvel::ui {
 class ReceivePane : public QAbstractScrollArea {
     Q_OBJECT
 
-  public:
+public:
     explicit ReceivePane(const core::DisplayStore& store, QWidget* parent = nullptr);
 
     // After bytes were appended to the store: the scroll ranges grow, and the view follows the
@@ -36,7 +38,7 @@ class ReceivePane : public QAbstractScrollArea {
     std::size_t FirstVisibleLine() const;
     bool AtEnd() const;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
@@ -44,11 +46,12 @@ class ReceivePane : public QAbstractScrollArea {
     void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
-  private:
+private:
     void ApplyFont();
     void UpdateScrollRanges();
     void UpdateHorizontalRange();
@@ -61,6 +64,10 @@ class ReceivePane : public QAbstractScrollArea {
     void EnsureCaretVisible();
     bool MoveCaretByKey(const QKeyEvent& event);
     void PaintLine(QPainter& painter, std::size_t line, int top);
+    // Draws bytes from x on, as far as the view reaches; control codes as boxes.
+    void PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
+                    const QColor& color);
+    void PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell);
 
     const core::DisplayStore& store_;
     LineMetrics metrics_;

@@ -10,14 +10,14 @@ namespace korvel::ui {
 class WrappingButton : public QPushButton {
     Q_OBJECT
 
-  public:
+public:
     explicit WrappingButton(const QString& text, QWidget* parent = nullptr);
 
     // The area the caption is drawn in.
     QRect CaptionRect() const;
     static constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
 
-  protected:
+protected:
     void paintEvent(QPaintEvent* event) override;
 };
 

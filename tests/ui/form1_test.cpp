@@ -96,8 +96,8 @@ private slots:
                                 << 8.25 << QStringList{"0 stop1", "1 stop1.5", "2 stop2"};
         QTest::newRow("Combo6") << combo << "1 buffer" << Twips(120, 2160, 1215, 330) << arial
                                 << 8.25 << QStringList{"1 buffer", "100 bufer", "10000 buf"};
-        QTest::newRow("Command1") << button << "Otevřít COM" << Twips(240, 2880, 1095, 375)
-                                  << arial << 8.25 << QStringList{};
+        QTest::newRow("Command1") << button << "Otevřít COM" << Twips(240, 2880, 1095, 375) << arial
+                                  << 8.25 << QStringList{};
         QTest::newRow("Label1") << label << "NOT OPEN" << Twips(360, 3600, 1095, 255) << arial
                                 << 8.25 << QStringList{};
         QTest::newRow("Command6") << button << "ULOŽIT ČTENÍ Z PICAXE"
@@ -106,14 +106,16 @@ private slots:
                                   << QString() << 0.0 << QStringList{};
         QTest::newRow("Label2") << label << "Zápis do PICAXE" << Twips(1920, 480, 1215, 255)
                                 << arial << 8.25 << QStringList{};
-        QTest::newRow("Text1") << "QPlainTextEdit" << "" << Twips(1920, 720, 1215, 4575) << msSans
-                               << 13.5 << QStringList{};
+        QTest::newRow("Text1") << "QPlainTextEdit"
+                               << "" << Twips(1920, 720, 1215, 4575) << msSans << 13.5
+                               << QStringList{};
         QTest::newRow("Command2") << button << "Smazat zápis" << Twips(2040, 5520, 975, 615)
                                   << arial << 9.0 << QStringList{};
-        QTest::newRow("Label5") << label << "Čtení z PICAXE" << Twips(3720, 480, 1095, 255)
-                                << arial << 8.25 << QStringList{};
-        QTest::newRow("Text4") << "korvel::ui::ReceivePane" << "" << Twips(3600, 720, 3615, 4575)
-                               << msSans << 13.5 << QStringList{};
+        QTest::newRow("Label5") << label << "Čtení z PICAXE" << Twips(3720, 480, 1095, 255) << arial
+                                << 8.25 << QStringList{};
+        QTest::newRow("Text4") << "korvel::ui::ReceivePane"
+                               << "" << Twips(3600, 720, 3615, 4575) << msSans << 13.5
+                               << QStringList{};
         QTest::newRow("Command4") << button << "Smazat čtení" << Twips(4200, 5520, 975, 615)
                                   << arial << 9.0 << QStringList{};
         QTest::newRow("Command3") << button << "Ukončit program" << Twips(6120, 5520, 1095, 615)
@@ -131,7 +133,23 @@ private slots:
         QVERIFY(widget);
         QCOMPARE(widget->parentWidget(), window_->Child("Frame1"));
         QVERIFY2(widget->inherits(kind.toLatin1()), widget->metaObject()->className());
-        QCOMPARE(widget->geometry(), geometry);
+        if (qobject_cast<QLabel*>(widget)) {
+            // A caption may grow to the right, into free space, so that its text fits.
+            QCOMPARE(widget->pos(), geometry.topLeft());
+            QCOMPARE(widget->height(), geometry.height());
+            QVERIFY(widget->width() >= geometry.width());
+            QVERIFY(QFontMetricsF(widget->font()).horizontalAdvance(text) <= widget->width());
+            const auto siblings =
+                widget->parentWidget()->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+            for (QWidget* sibling : siblings) {
+                const bool pane = sibling->objectName().startsWith(u"Text");
+                QVERIFY2(sibling == widget || pane ||
+                             !sibling->geometry().intersects(widget->geometry()),
+                         qPrintable(sibling->objectName()));
+            }
+        } else {
+            QCOMPARE(widget->geometry(), geometry);
+        }
 
         if (auto* combo = qobject_cast<QComboBox*>(widget)) {
             QCOMPARE(combo->currentText(), text);
@@ -162,10 +180,11 @@ private slots:
             QCOMPARE(font.weight(), QFont::Normal);
             QVERIFY(!font.italic() && !font.underline() && !font.strikeOut());
             // The face that stands in must be a sans face that has the Czech letters.
-            const QStringList standIns = family == "Arial"
-                                             ? QStringList{"Arial", "Liberation Sans"}
-                                             : QStringList{family, "Liberation Sans", "DejaVu Sans"};
-            QVERIFY2(standIns.contains(QFontInfo(font).family()), qPrintable(QFontInfo(font).family()));
+            const QStringList standIns =
+                family == "Arial" ? QStringList{"Arial", "Liberation Sans"}
+                                  : QStringList{family, "Liberation Sans", "DejaVu Sans"};
+            QVERIFY2(standIns.contains(QFontInfo(font).family()),
+                     qPrintable(QFontInfo(font).family()));
         }
         const QFontMetrics metrics(font);
         for (char32_t letter : {U'ř', U'Č', U'ů', U'Ž', U'á'}) {
@@ -233,8 +252,8 @@ private slots:
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
         QCOMPARE(FocusedControl(), QString("Text1"));
-        const QStringList expected{"Text4",  "Command2", "Command1", "Combo6",   "Combo5",
-                                   "Combo4", "Combo3",   "Combo2",   "Combo1",   "Command3",
+        const QStringList expected{"Text4",    "Command2", "Command1", "Combo6", "Combo5",
+                                   "Combo4",   "Combo3",   "Combo2",   "Combo1", "Command3",
                                    "Command4", "Command5", "Command6", "Text1"};
         QStringList walked;
         for (int i = 0; i < expected.size(); ++i) {
@@ -265,7 +284,8 @@ private slots:
         QFETCH(QString, status);
         window_->library.openResult = static_cast<std::int16_t>(openResult);
         for (int i = 0; i < texts.size(); ++i) {
-            auto* combo = window_->Child<QComboBox>(qPrintable(QStringLiteral("Combo%1").arg(i + 1)));
+            auto* combo =
+                window_->Child<QComboBox>(qPrintable(QStringLiteral("Combo%1").arg(i + 1)));
             const int item = combo->findText(texts[i]);
             QVERIFY(item >= 0);
             combo->setCurrentIndex(item);  // picking an item puts its text into the field
@@ -284,9 +304,9 @@ private slots:
             QTest::keyClick(text1, Qt::Key_Return);
         }
         // Port 0: nothing was opened, and the byte still goes to the library.
-        QCOMPARE(window_->library.calls, (std::vector<Call>{{"SENDBYTE", {0, 65}},
-                                                            {"SENDBYTE", {0, 12}},
-                                                            {"SENDBYTE", {0, 7}}}));
+        QCOMPARE(window_->library.calls,
+                 (std::vector<Call>{
+                     {"SENDBYTE", {0, 65}}, {"SENDBYTE", {0, 12}}, {"SENDBYTE", {0, 7}}}));
         // Enter made line breaks and pressed no button.
         QCOMPARE(text1->toPlainText(), QString("65\n12\n7\n"));
     }

@@ -38,7 +38,7 @@ struct ShownPane {
         pane.resize(300, 200);
         pane.show();
     }
-    void Key(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+    void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
         QTest::keyClick(&pane, key, modifiers);
     }
     ReceivePane pane;
@@ -111,10 +111,10 @@ private slots:
 
     void viewFollowsTheEndUnlessScrolledUpOrSelecting() {
         DisplayStore store;
-        store.Append(Lines(0, 200));
         ShownPane shown(store);
         ReceivePane& pane = shown.pane;
         QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        store.Append(Lines(0, 200));
         pane.ContentAppended();
         QScrollBar* bar = pane.verticalScrollBar();
         QVERIFY(pane.AtEnd());
@@ -165,15 +165,15 @@ private slots:
         shown.Key(Qt::Key_End, Qt::ControlModifier);
         shown.Key(Qt::Key_Home, Qt::ShiftModifier);
         shown.Key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString(u"cd\u2400"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("cd\u2400"));
 
         shown.Key(Qt::Key_A, Qt::ControlModifier);
         QCOMPARE(pane.Selection(), std::make_pair(std::size_t{0}, store.Size()));
         shown.Key(Qt::Key_C, Qt::ControlModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString(u"ab\ncd\u2400"));
+        QCOMPARE(QGuiApplication::clipboard()->text(), QStringLiteral("ab\ncd\u2400"));
 
         // Typing, pasting and deleting change nothing; the keys only move the caret.
-        for (int key : {int(Qt::Key_X), int(Qt::Key_Delete), int(Qt::Key_Backspace)}) {
+        for (Qt::Key key : {Qt::Key_X, Qt::Key_Delete, Qt::Key_Backspace}) {
             shown.Key(key);
         }
         QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);

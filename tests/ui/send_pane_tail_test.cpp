@@ -24,7 +24,7 @@ private slots:
         QTest::newRow("Czech letters as Windows-1250") << "žluť\n" << QByteArray("lu\x9D\r\n");
         QTest::newRow("Czech letter alone") << "ž\n" << QByteArray("\x9E\r\n");
         QTest::newRow("no such character") << QString::fromUcs4(U"a😀\n") << QByteArray("a?\r\n");
-        QTest::newRow("line separator") << QString(u"7\u2028") << QByteArray("7\r\n");
+        QTest::newRow("line separator") << QStringLiteral("7\u2028") << QByteArray("7\r\n");
     }
 
     void tail() {
