@@ -18,9 +18,6 @@ namespace korvel::ui {
 
 namespace {
 
-// More than any viewport can show of one line, so a line of many megabytes costs no more to paint
-// than a short one.
-constexpr std::size_t kMaxDrawnBytes = 4096;
 constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
 
 int ClampToScroll(double value) {
@@ -30,7 +27,7 @@ int ClampToScroll(double value) {
 }  // namespace
 
 ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
-    : QAbstractScrollArea(parent), store_(store), metrics_(store) {
+    : QAbstractScrollArea(parent), store_(store), metrics_(store), painter_(store, metrics_) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -111,6 +108,7 @@ void ReceivePane::ApplyFont() {
     drawFont_ = font();
     drawFont_.setKerning(false);  // keeps every position the plain sum of per-byte advances
     metrics_.SetFont(drawFont_);
+    painter_.SetFont(drawFont_);
     UpdateScrollRanges();
     viewport()->update();
 }
@@ -269,8 +267,11 @@ void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
     const std::size_t first = FirstVisibleLine();
     const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 2;
     const std::size_t last = std::min(store_.LineCount(), first + rows);
+    const LinePainter::View view{static_cast<qreal>(horizontalScrollBar()->value()),
+                                 viewport()->width(), height};
     for (std::size_t line = first; line < last; ++line) {
-        PaintLine(painter, line, static_cast<int>(line - first) * height);
+        painter_.Paint(painter, palette(), line, static_cast<int>(line - first) * height,
+                       Selection(), view);
     }
     if (hasFocus()) {
         const std::size_t line = LineOf(caret_);
@@ -281,84 +282,6 @@ void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
                              palette().color(QPalette::Text));
         }
     }
-}
-
-void ReceivePane::PaintLine(QPainter& painter, std::size_t line, int top) {
-    const std::size_t start = store_.LineStart(line);
-    const std::size_t length = store_.LineLength(line);
-    const qreal scroll = horizontalScrollBar()->value();
-    const int viewWidth = viewport()->width();
-    const int height = LineHeight();
-
-    // The selected part of this line; a selected line break shows as the width of a blank.
-    QRectF selected;
-    const auto [begin, end] = Selection();
-    if (begin < end && begin <= start + length && end > start) {
-        const std::size_t from = std::max(begin, start) - start;
-        const std::size_t to = std::min(end, start + length) - start;
-        const qreal left = metrics_.X(line, from) - scroll;
-        qreal right = metrics_.X(line, to) - scroll;
-        if (end > start + length) {
-            right += metrics_.Advance(' ');
-        }
-        selected = QRectF(QPointF(std::max<qreal>(left, -1), top),
-                          QPointF(std::min<qreal>(right, viewWidth + 1), top + height));
-        painter.fillRect(selected, palette().brush(QPalette::Highlight));
-    }
-
-    const std::size_t firstShown = metrics_.IndexAtOrBefore(line, scroll);
-    if (firstShown >= length) {
-        return;
-    }
-    std::string bytes;
-    store_.CopyBytes(start + firstShown, std::min(length - firstShown, kMaxDrawnBytes), bytes);
-    const qreal x = metrics_.X(line, firstShown) - scroll;
-    PaintBytes(painter, bytes, x, top, palette().color(QPalette::Text));
-    if (!selected.isEmpty()) {
-        painter.save();
-        painter.setClipRect(selected);
-        PaintBytes(painter, bytes, x, top, palette().color(QPalette::HighlightedText));
-        painter.restore();
-    }
-}
-
-void ReceivePane::PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
-                             const QColor& color) {
-    const int viewWidth = viewport()->width();
-    const qreal baseline = top + QFontMetrics(drawFont_).ascent();
-    painter.setPen(color);
-    QString run;
-    qreal runStart = x;
-    const auto flush = [&] {
-        painter.drawText(QPointF(runStart, baseline), run);
-        run.clear();
-    };
-    for (char byte : bytes) {
-        if (x > viewWidth) {
-            break;
-        }
-        const auto code = static_cast<std::uint8_t>(byte);
-        const qreal advance = metrics_.Advance(code);
-        if (LineMetrics::IsControl(code)) {
-            flush();
-            PaintControl(painter, code, QRectF(x, top, advance, LineHeight()));
-            runStart = x + advance;
-        } else {
-            run += LineMetrics::Glyph(code);
-        }
-        x += advance;
-    }
-    flush();
-}
-
-void ReceivePane::PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell) {
-    const QRectF box = cell.adjusted(1, cell.height() * 0.2, -1, -cell.height() * 0.2);
-    painter.save();
-    painter.setFont(metrics_.ControlFont());
-    painter.drawRect(box);
-    painter.drawText(box, Qt::AlignCenter,
-                     QStringLiteral("%1").arg(byte, 2, 16, QChar(u'0')).toUpper());
-    painter.restore();
 }
 
 void ReceivePane::resizeEvent(QResizeEvent* event) {

@@ -2,12 +2,11 @@
 
 #include <QAbstractScrollArea>
 #include <cstddef>
-#include <cstdint>
-#include <string>
 #include <utility>
 
 #include "display_store.h"
 #include "line_metrics.h"
+#include "line_painter.h"
 
 namespace korvel::ui {
 
@@ -63,14 +62,10 @@ private:
     void MoveCaret(std::size_t offset, bool extend);
     void EnsureCaretVisible();
     bool MoveCaretByKey(const QKeyEvent& event);
-    void PaintLine(QPainter& painter, std::size_t line, int top);
-    // Draws bytes from x on, as far as the view reaches; control codes as boxes.
-    void PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
-                    const QColor& color);
-    void PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell);
 
     const core::DisplayStore& store_;
     LineMetrics metrics_;
+    LinePainter painter_;
     QFont drawFont_;
     std::size_t anchor_ = 0;
     std::size_t caret_ = 0;
