@@ -60,7 +60,7 @@ QIcon ProgramIcon() {
     return icon;
 }
 
-struct ComboSpec {
+struct ComboSetup {
     const char* name;
     const char* text;
     QStringList items;
@@ -122,7 +122,7 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
 }
 
 void Form1::BuildSettings() {
-    const std::array<ComboSpec, 6> specs{{
+    const std::array<ComboSetup, 6> setups{{
         {"Combo1", "1 COM1", {"1 COM1", "2 COM2", "3 COM3", "4 COM4"}, 360},
         {"Combo2",
          "1200",
@@ -133,16 +133,16 @@ void Form1::BuildSettings() {
         {"Combo5", "0 stop1", {"0 stop1", "1 stop1.5", "2 stop2"}, 1800},
         {"Combo6", "1 buffer", {"1 buffer", "100 bufer", "10000 buf"}, 2160},
     }};
-    for (std::size_t i = 0; i < specs.size(); ++i) {
-        const ComboSpec& spec = specs[i];
-        auto* combo = Place(new QComboBox(frame1_), spec.name, Twips(120, spec.top, 1215, 330));
+    for (std::size_t i = 0; i < setups.size(); ++i) {
+        const ComboSetup& setup = setups[i];
+        auto* combo = Place(new QComboBox(frame1_), setup.name, Twips(120, setup.top, 1215, 330));
         combo->setFont(Arial(8.25));
         combo->setEditable(true);
         // The lists never change, and the field takes the typed text as it is.
         combo->setInsertPolicy(QComboBox::NoInsert);
         combo->setCompleter(nullptr);
-        combo->addItems(spec.items);
-        const QString text = QString::fromUtf8(spec.text);
+        combo->addItems(setup.items);
+        const QString text = QString::fromUtf8(setup.text);
         combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
         combo->setEditText(text);
         combos_[i] = combo;
