@@ -22,7 +22,8 @@ public:
     std::size_t Size() const { return size_; }
     bool Empty() const { return size_ == 0; }
 
-    // The hot path of the receive drain: no allocation except when a chunk fills.
+    // The hot path of the receive drain: no allocation except when a chunk fills. The byte is
+    // not LF: lines are started by AppendLineBreak or Append.
     void AppendByte(char byte) {
         if (tail_ == tailEnd_) {
             AddChunk();

@@ -1,0 +1,83 @@
+// The receive drain alone: 1 MB of 40-byte CR LF lines taken through READBYTE and appended to
+// the display store, when the store already holds 0, 10 or 50 MB. The per-MB cost should not
+// grow with what the store holds.
+#include <benchmark/benchmark.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "display_store.h"
+#include "receive_poller.h"
+#include "serial_library.h"
+
+namespace {
+
+constexpr std::size_t kMegabyte = std::size_t{1} << 20;
+
+std::string SensorLines(std::size_t size) {
+    std::string text;
+    text.reserve(size);
+    const std::string line = "T=21.5 C H=40 % P=1013 hPa L=512 lx\r\n";
+    while (text.size() + line.size() <= size) {
+        text += line;
+    }
+    text.append(size - text.size(), 'x');
+    return text;
+}
+
+// Serves one buffer byte by byte, as the library serves its receive buffer.
+class BufferLibrary final : public korvel::core::SerialLibrary {
+public:
+    explicit BufferLibrary(const std::string& bytes) : bytes_(bytes) {}
+    void Rewind() { next_ = 0; }
+
+    std::int16_t OPENCOM(std::int16_t, std::int32_t, std::int16_t, std::int16_t, std::int16_t,
+                         std::int16_t, std::int16_t) override {
+        return 1;
+    }
+    void CLOSECOM(std::int16_t) override {}
+    void DTR(std::int16_t, std::int16_t) override {}
+    void RTS(std::int16_t, std::int16_t) override {}
+    void SENDBYTE(std::int16_t, std::int16_t) override {}
+    std::int16_t READBYTE(std::int16_t) override {
+        if (next_ == bytes_.size()) {
+            return -1;
+        }
+        return static_cast<unsigned char>(bytes_[next_++]);
+    }
+
+private:
+    const std::string& bytes_;
+    std::size_t next_ = 0;
+};
+
+void BM_DrainOneMegabyte(benchmark::State& state) {
+    const std::size_t heldMegabytes = static_cast<std::size_t>(state.range(0));
+    const std::string chunk = SensorLines(kMegabyte);
+    BufferLibrary library(chunk);
+    korvel::core::DisplayStore display;
+    for (std::size_t i = 0; i < heldMegabytes; ++i) {
+        display.Append(chunk);
+    }
+    for (auto _ : state) {
+        library.Rewind();
+        const auto result = korvel::core::PollReceived(library, 1, display, std::chrono::hours(1));
+        benchmark::DoNotOptimize(result.bytesRead);
+        state.PauseTiming();
+        if (display.Size() > (heldMegabytes + 8) * kMegabyte) {
+            // Keep the held size near the figure under test.
+            display.Assign("");
+            for (std::size_t i = 0; i < heldMegabytes; ++i) {
+                display.Append(chunk);
+            }
+        }
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMegabyte));
+}
+BENCHMARK(BM_DrainOneMegabyte)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

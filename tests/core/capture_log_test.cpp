@@ -1,0 +1,184 @@
+#include "capture_log.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+
+namespace korvel::core {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+class FixedClock : public Clock {
+  public:
+    TimeOfDay Now() const override { return time; }
+    TimeOfDay time;
+};
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteFile(const fs::path& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+class CaptureLogTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::path(::testing::TempDir()) / "capture_log_XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+        dir_ = pattern;
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::permissions(dir_ / "read-only", fs::perms::owner_all, ignored);
+        fs::remove_all(dir_, ignored);
+    }
+
+    fs::path dir_;
+    FixedClock clock_;
+};
+
+TEST_F(CaptureLogTest, AppendsWholeRecordsToAFileItCreates) {
+    const fs::path path = dir_ / "DATA.TXT";
+    CaptureLog log(clock_, path.string());
+    DisplayStore display;
+
+    clock_.time = {9, 5, 7};
+    display.Assign("A\r\nB");
+    const SaveResult first = log.SaveCapture(display);
+    EXPECT_TRUE(first.ok) << first.message;
+    EXPECT_FALSE(log.ChannelOpen());
+
+    clock_.time = {23, 59, 0};
+    display.Assign("");
+    EXPECT_TRUE(log.SaveCapture(display).ok);
+
+    clock_.time = {0, 0, 59};
+    display.Assign(" \0\xE1"s);
+    EXPECT_TRUE(log.SaveCapture(display).ok);
+
+    EXPECT_EQ(ReadFile(path),
+              "Z\xE1pis : 09:05:07\r\nA\r\nB\r\n"
+              "Z\xE1pis : 23:59:00\r\n\r\n"
+              "Z\xE1pis : 00:00:59\r\n \0\xE1\r\n"s);
+    EXPECT_EQ(display.Text(), " \0\xE1"s);
+}
+
+TEST_F(CaptureLogTest, RecordOfATextSpanningSeveralChunks) {
+    const fs::path path = dir_ / "DATA.TXT";
+    CaptureLog log(clock_, path.string());
+    std::string text;
+    for (std::size_t i = 0; i < 2 * DisplayStore::kChunkSize + 777; ++i) {
+        text += static_cast<char>(i % 253);
+    }
+    DisplayStore display;
+    display.Assign(text);
+    clock_.time = {12, 34, 56};
+    ASSERT_TRUE(log.SaveCapture(display).ok);
+    EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + text + "\r\n");
+}
+
+struct FailureCase {
+    std::string name;
+    // Prepares the place and returns the capture file's path, or an empty path to skip.
+    std::function<fs::path(const fs::path& dir)> prepare;
+    std::string messageStart;
+    int reason;
+};
+
+const std::string kOldContent = "Z\xE1pis : 01:02:03\r\nold\r\n";
+
+const FailureCase kFailureCases[] = {
+    {"missing folder", [](const fs::path& dir) { return dir / "missing" / "DATA.TXT"; }, "Soubor ",
+     ENOENT},
+    {"a folder in the file's place",
+     [](const fs::path& dir) {
+         fs::create_directory(dir / "DATA.TXT");
+         return dir / "DATA.TXT";
+     },
+     "Soubor ", EISDIR},
+    {"read-only folder",
+     [](const fs::path& dir) {
+         if (::geteuid() == 0) {
+             return fs::path();  // permissions do not hold for root
+         }
+         fs::create_directory(dir / "read-only");
+         fs::permissions(dir / "read-only", fs::perms::owner_read | fs::perms::owner_exec);
+         return dir / "read-only" / "DATA.TXT";
+     },
+     "Soubor ", EACCES},
+    {"full disk",
+     [](const fs::path& dir) {
+         fs::create_symlink("/dev/full", dir / "DATA.TXT");
+         return dir / "DATA.TXT";
+     },
+     "Do souboru ", ENOSPC},
+};
+
+TEST_F(CaptureLogTest, FailedSaveSaysWhyAndKeepsTheText) {
+    for (const FailureCase& c : kFailureCases) {
+        SCOPED_TRACE(c.name);
+        const fs::path caseDir = dir_ / std::to_string(&c - kFailureCases);
+        fs::create_directory(caseDir);
+        const fs::path path = c.prepare(caseDir);
+        if (path.empty()) {
+            continue;
+        }
+        CaptureLog log(clock_, path.string());
+        DisplayStore display;
+        display.Assign("A\r\nB");
+        const SaveResult result = log.SaveCapture(display);
+        EXPECT_FALSE(result.ok);
+        const std::string expected = c.messageStart + path.string();
+        EXPECT_EQ(result.message.substr(0, expected.size()), expected);
+        EXPECT_NE(result.message.find(std::strerror(c.reason)), std::string::npos)
+            << result.message;
+        EXPECT_FALSE(log.ChannelOpen());
+        EXPECT_EQ(display.Text(), "A\r\nB");
+    }
+}
+
+// A write that stops part way (here at the process's file size limit) is cut off again, so the
+// file keeps only whole records.
+TEST_F(CaptureLogTest, PartlyWrittenRecordIsRemoved) {
+    const fs::path path = dir_ / "DATA.TXT";
+    WriteFile(path, kOldContent);
+    CaptureLog log(clock_, path.string());
+    DisplayStore display;
+    display.Assign("a longer text than the limit lets through");
+
+    rlimit saved{};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit limited = saved;
+    limited.rlim_cur = kOldContent.size() + 10;
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const SaveResult result = log.SaveCapture(display);
+    ::setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(result.ok);
+    EXPECT_NE(result.message.find(std::strerror(EFBIG)), std::string::npos) << result.message;
+    EXPECT_EQ(ReadFile(path), kOldContent);
+}
+
+TEST(CaptureHeaderTest, IsInWindows1250WithTwoDigitFields) {
+    EXPECT_EQ(CaptureHeader({7, 8, 9}), "Z\xE1pis : 07:08:09\r\n");
+    EXPECT_EQ(CaptureHeader({23, 59, 60}), "Z\xE1pis : 23:59:60\r\n");
+}
+
+}  // namespace
+}  // namespace korvel::core

@@ -1,0 +1,83 @@
+#include "display_store.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace korvel::core {
+namespace {
+
+constexpr std::size_t kChunk = DisplayStore::kChunkSize;
+
+TEST(DisplayStoreTest, EmptyTextIsOneEmptyLine) {
+    DisplayStore display;
+    EXPECT_EQ(display.LineCount(), 1u);
+    EXPECT_EQ(display.LineLength(0), 0u);
+    EXPECT_EQ(display.LongestLineLength(), 0u);
+    EXPECT_TRUE(display.Spans().empty());
+    EXPECT_EQ(display.Text(), "");
+}
+
+TEST(DisplayStoreTest, AppendIndexesLineFeedsAndExcludesTheLineBreakFromLengths) {
+    DisplayStore display;
+    display.Append("ab\r\ncde\nfg");
+    display.AppendLineBreak();
+    display.AppendByte('h');
+    EXPECT_EQ(display.Text(), "ab\r\ncde\nfg\r\nh");
+    ASSERT_EQ(display.LineCount(), 4u);
+    EXPECT_EQ(display.LineStart(1), 4u);
+    EXPECT_EQ(display.LineStart(2), 8u);
+    EXPECT_EQ(display.LineStart(3), 12u);
+    EXPECT_EQ(display.LineLength(0), 2u);
+    EXPECT_EQ(display.LineLength(1), 3u);
+    EXPECT_EQ(display.LineLength(2), 2u);
+    EXPECT_EQ(display.LineLength(3), 1u);
+    EXPECT_EQ(display.LongestLineLength(), 3u);
+    // The open last line counts once it is the longest.
+    display.Append("123456");
+    EXPECT_EQ(display.LongestLineLength(), 7u);
+}
+
+// A CR at the end of one chunk and its LF at the start of the next still make one line break.
+TEST(DisplayStoreTest, LineBreakAcrossAChunkBoundary) {
+    DisplayStore display;
+    display.Append(std::string(kChunk - 1, 'a'));
+    display.Append("\r");
+    display.Append("\nb");
+    ASSERT_EQ(display.LineCount(), 2u);
+    EXPECT_EQ(display.LineLength(0), kChunk - 1);
+    EXPECT_EQ(display.LineStart(1), kChunk + 1);
+    EXPECT_EQ(display.At(kChunk - 1), '\r');
+    EXPECT_EQ(display.At(kChunk), '\n');
+    EXPECT_EQ(display.Spans().size(), 2u);
+
+    std::string copied = ">";
+    display.CopyBytes(kChunk - 2, 10, copied);  // clamped to the end of the text
+    EXPECT_EQ(copied, ">a\r\nb");
+    display.CopyBytes(kChunk + 5, 1, copied);
+    EXPECT_EQ(copied, ">a\r\nb");
+}
+
+TEST(DisplayStoreTest, SpansJoinToTheWholeTextAndAssignStartsOver) {
+    DisplayStore display;
+    std::string text;
+    for (std::size_t i = 0; i < 2 * kChunk + 100; ++i) {
+        text += static_cast<char>(i % 251);
+    }
+    display.Append(text);
+    std::string joined;
+    for (std::string_view span : display.Spans()) {
+        joined += span;
+    }
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(display.Spans().size(), 3u);
+
+    display.Assign(" ");
+    EXPECT_EQ(display.Text(), " ");
+    EXPECT_EQ(display.Size(), 1u);
+    EXPECT_EQ(display.LineCount(), 1u);
+    EXPECT_EQ(display.LongestLineLength(), 1u);
+}
+
+}  // namespace
+}  // namespace korvel::core
