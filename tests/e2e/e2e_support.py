@@ -51,7 +51,7 @@ def wait_until(condition, timeout, what, interval=0.05):
         time.sleep(interval)
 
 
-def stop_process(process, grace=5.0):
+def stop_process(process, grace=5.0, close_streams=True):
     """Ends a process we started: SIGTERM, then SIGKILL after the grace time."""
     if process.poll() is None:
         process.terminate()
@@ -60,6 +60,10 @@ def stop_process(process, grace=5.0):
         except subprocess.TimeoutExpired:
             process.kill()
             process.wait(timeout=grace)
+    if close_streams:
+        for stream in (process.stdout, process.stderr):
+            if stream is not None:
+                stream.close()
 
 
 def read_available(fd, timeout):
@@ -146,8 +150,10 @@ class VirtualDevice:
         try:
             self.path = self.output.next_line(15)
         except HarnessError:
-            stop_process(self.process)
-            raise HarnessError(f"the device did not start: {self.process.stderr.read()}") from None
+            stop_process(self.process, close_streams=False)
+            errors = self.process.stderr.read()
+            self.close()
+            raise HarnessError(f"the device did not start: {errors}") from None
 
     def stop(self, sig=signal.SIGTERM, timeout=10):
         """Asks the device to stop; returns its exit code and every output line."""
@@ -156,11 +162,14 @@ class VirtualDevice:
         try:
             code = self.process.wait(timeout=timeout)
         except subprocess.TimeoutExpired:
-            stop_process(self.process)
+            self.close()
             raise HarnessError(f"the device did not stop within {timeout} s") from None
         return code, self.output.rest()
 
     def close(self):
+        # The output thread reads to the end before the pipes are closed under it.
+        stop_process(self.process, close_streams=False)
+        self.output.rest()
         stop_process(self.process)
 
 

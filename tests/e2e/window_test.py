@@ -61,22 +61,26 @@ class WindowTest(unittest.TestCase):
                if k not in ("WAYLAND_DISPLAY", "LD_LIBRARY_PATH", "QT_QPA_PLATFORM")}
         env.update(DISPLAY=self.xvfb.display, RS232_COM1=port_path, QT_QPA_PLATFORM="xcb",
                    XDG_RUNTIME_DIR=self.folder.name)
-        self.program = start([PROGRAM], cwd=self.folder.name, env=env,
-                                        stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        # The program's messages go to a file: a pipe nobody reads could fill and stall it.
+        self.log_path = os.path.join(self.folder.name, "korvel.log")
+        with open(self.log_path, "wb") as log:
+            self.program = start([PROGRAM], cwd=self.folder.name, env=env, stdout=log,
+                                 stderr=subprocess.STDOUT)
         self.addCleanup(stop_process, self.program)
         try:
             self.window = self.screen.visible_window_of(self.program.pid, SLOW)
         except HarnessError:
             stop_process(self.program)
-            raise HarnessError("no window: " + self.program.stdout.read().decode(errors="replace"))
+            raise HarnessError("no window: " + self.program_messages()) from None
         self.assertIn("KORVEL", self.screen.window_name(self.window))
         time.sleep(0.3)  # let the first paint and the focus settle before any input
 
+    def program_messages(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace")[-4000:]
+
     def click(self, control):
         self.screen.click(self.window, FRAME[0] + control[0], FRAME[1] + control[1])
-
-    def type_number(self, digits):
-        self.screen.keys(self.window, *digits, "Return")
 
     def save_until(self, expected_text):
         """Presses Command6 until the newest record of DATA.TXT holds expected_text (the pane
@@ -104,8 +108,7 @@ class WindowTest(unittest.TestCase):
             code = self.program.wait(timeout=SLOW)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end") from None
-        output = self.program.stdout.read().decode(errors="replace")
-        self.assertEqual(code, 0, output)
+        self.assertEqual(code, 0, self.program_messages())
 
     def test_bytes_both_ways_saved_byte_for_byte_then_quit(self):
         master, slave = os.openpty()
@@ -116,9 +119,13 @@ class WindowTest(unittest.TestCase):
         self.start_program(slave_path)
         self.assertEqual(self.screen.window_position(self.window), (124, 88))
 
+        # The focus starts in the send pane: the digits land there before anything is clicked.
+        # Clicking Command1 takes the focus, so a click at the end of the pane brings it back for
+        # the Enter that sends the number as one byte (an empty line would send 0).
+        self.screen.keys(self.window, "6", "5")
         self.click(COMMAND1)
-        # The start focus is in the send pane: 65 Enter goes out as the one byte 65.
-        self.type_number("65")
+        self.click(TEXT1)
+        self.screen.keys(self.window, "Return")
         self.assertEqual(read_exactly(master, 1, SLOW, "the typed byte"), b"A")
         self.assertEqual(read_available(master, 0.5), b"", "only one byte for one Enter")
 
@@ -141,7 +148,7 @@ class WindowTest(unittest.TestCase):
         self.click(COMMAND1)
         device.output.wait_for("terminal opened the port", SLOW)
         self.click(TEXT1)
-        self.type_number("65")
+        self.screen.keys(self.window, "6", "5", "Return")
         device.output.wait_for(r"^received 65 'A'$", SLOW)
         # The device answers "65" CR LF, which the pane shows as the line 65.
         self.save_until(b"65\r\n")
