@@ -8,7 +8,7 @@ namespace korvel::device {
 
 // What a stream mode sends: the bytes of a file, or sensor lines made up on the spot.
 class ByteSource {
-  public:
+public:
     virtual ~ByteSource() = default;
 
     // Fills the front of `buffer`. Returns the count, 0 at the end of the stream, or -1 when

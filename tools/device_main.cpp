@@ -83,21 +83,25 @@ int main(int argc, char** argv) {
     }
     std::string error;
     std::unique_ptr<ByteSource> source;
-    if (options.mode != Mode::kEchoValue && !(source = MakeSource(options, error), error.empty())) {
-        return Fail(error);
+    if (options.mode != Mode::kEchoValue) {
+        source = MakeSource(options, error);
+        if (!error.empty()) {
+            return Fail(error);
+        }
     }
-
     PseudoTerminal port;
     if (error = port.Open(); !error.empty()) {
         return Fail(error);
     }
     SlaveLink link;
-    if (!options.link.empty() && !(error = link.Create(port.SlavePath(), options.link)).empty()) {
-        return Fail(error);
+    if (!options.link.empty()) {
+        if (error = link.Create(port.SlavePath(), options.link); !error.empty()) {
+            return Fail(error);
+        }
     }
     const std::string& portPath = options.link.empty() ? port.SlavePath() : options.link;
 
-    // Output goes line by line even into a pipe, so a script sees each line as it happens.
+    // Flushed at once even into a pipe, so a script can read the path while the device runs.
     std::cout << port.SlavePath() << '\n'
               << "Start the terminal with:  RS232_COM1=" << ShellWord(portPath) << ' '
               << TerminalCommand() << '\n'

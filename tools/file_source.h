@@ -8,7 +8,7 @@ namespace korvel::device {
 
 // The bytes of a file, once or over and over.
 class FileSource final : public ByteSource {
-  public:
+public:
     FileSource() = default;
     ~FileSource() override;
     FileSource(const FileSource&) = delete;
@@ -21,7 +21,7 @@ class FileSource final : public ByteSource {
     const std::string& Error() const override { return error_; }
     std::string Describe() const override;
 
-  private:
+private:
     int fd_ = -1;
     std::string path_;
     bool repeat_ = false;

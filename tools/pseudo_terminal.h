@@ -19,7 +19,7 @@ namespace korvel::device {
 // would wait in the kernel and reach whichever program opens the port next, so the modes write only
 // while a terminal is connected.
 class PseudoTerminal final {
-  public:
+public:
     PseudoTerminal() = default;
     ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
@@ -49,7 +49,7 @@ class PseudoTerminal final {
     // is requested. Adds what was written to `sent`. Returns true when all was written.
     bool WriteAll(std::string_view bytes, std::uint64_t& sent);
 
-  private:
+private:
     void NoteConnected(bool connected);
 
     int master_ = -1;

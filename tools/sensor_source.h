@@ -12,14 +12,14 @@ namespace korvel::device {
 // from line to line around room temperature, as a real sensor's would. The sequence is the same on
 // every run, so streams can be compared.
 class SensorSource final : public ByteSource {
-  public:
+public:
     SensorSource();
 
     std::ptrdiff_t Read(std::span<char> buffer) override;
     const std::string& Error() const override { return error_; }
     std::string Describe() const override;
 
-  private:
+private:
     void NextLine();
 
     std::minstd_rand random_;

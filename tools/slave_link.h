@@ -8,7 +8,7 @@ namespace korvel::device {
 // fixed path instead of reading /dev/pts/N. Removed when this object goes, if it still points
 // at the device.
 class SlaveLink final {
-  public:
+public:
     SlaveLink() = default;
     ~SlaveLink();
     SlaveLink(const SlaveLink&) = delete;
@@ -17,7 +17,7 @@ class SlaveLink final {
     // Never replaces an existing file. Returns "" or why the link cannot be made.
     std::string Create(const std::string& target, const std::string& path);
 
-  private:
+private:
     std::string target_;
     std::string path_;
 };

@@ -19,7 +19,7 @@ using Clock = std::chrono::steady_clock;
 // Paces a rate with a token bucket holding at most a twentieth of a second's worth, so a pause
 // never turns into a burst.
 class Pacer {
-  public:
+public:
     explicit Pacer(std::optional<std::uint64_t> rate)
         : rate_(rate ? static_cast<double>(*rate) : 0),
           burst_(std::max(1.0, rate_ / 20)),
@@ -43,7 +43,7 @@ class Pacer {
                           : std::clamp(static_cast<int>((1 - tokens_) * 1000 / rate_) + 1, 1, 100);
     }
 
-  private:
+private:
     double rate_;
     double burst_;
     double tokens_ = 0;
