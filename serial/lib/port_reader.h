@@ -1,0 +1,52 @@
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "receive_buffer.h"
+#include "unique_fd.h"
+
+namespace korvel::serial {
+
+// Keeps one open device drained. The kernel holds only a few kilobytes for a tty, so a fast
+// device would stall or overrun between two polls of the caller 100 ms apart. A thread therefore
+// waits on the device and on a wake-up pipe, and reads all that arrived into the port's
+// ReceiveBuffer in bulk.
+class PortReader {
+public:
+    // Starts the thread on `fd` (non-blocking, owned by the caller, open until this ends).
+    // Throws std::system_error when the pipe or the thread cannot be made.
+    PortReader(int fd, ReceiveBuffer& buffer);
+    // Wakes the thread and waits for it to end.
+    ~PortReader();
+    PortReader(const PortReader&) = delete;
+    PortReader& operator=(const PortReader&) = delete;
+
+    // True once the device has gone away (hang-up, read error, end of file). The thread has then
+    // ended, so a gone device costs no processor time; every byte read before is in the buffer.
+    bool Lost() const { return lost_.load(std::memory_order_acquire); }
+
+private:
+    enum class Drain { Empty, Held, Lost };
+
+    void Run();
+    // Waits and reads until told to stop (false) or until the device is gone (true).
+    bool Loop();
+    Drain ReadAll();
+    // Moves the held chunk into the buffer; false when the buffer could not grow.
+    bool Store();
+
+    const int fd_;
+    ReceiveBuffer& buffer_;
+    UniqueFd wakeRead_;
+    UniqueFd wakeWrite_;
+    std::vector<std::uint8_t> chunk_;
+    std::size_t held_ = 0;  // bytes of chunk_ read but not yet in the buffer
+    std::atomic<bool> lost_{false};
+    std::thread thread_;  // last: starts once everything it uses exists
+};
+
+}  // namespace korvel::serial

@@ -1,0 +1,113 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <new>
+#include <system_error>
+
+#include "port_reader.h"
+
+namespace korvel::serial {
+
+namespace {
+constexpr std::size_t kChunkSize = 64 * 1024;
+// While the buffer cannot grow, the bytes already read are kept and retried this often; the
+// device meanwhile waits in the kernel's own buffer.
+constexpr int kRetryMs = 100;
+}  // namespace
+
+PortReader::PortReader(int fd, ReceiveBuffer& buffer)
+    : fd_(fd), buffer_(buffer), chunk_(kChunkSize) {
+    int pipeEnds[2];
+    if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
+        throw std::system_error(errno, std::generic_category(), "wake-up pipe");
+    }
+    wakeRead_ = UniqueFd(pipeEnds[0]);
+    wakeWrite_ = UniqueFd(pipeEnds[1]);
+    thread_ = std::thread([this] { Run(); });
+}
+
+PortReader::~PortReader() {
+    const char wake = 1;
+    while (write(wakeWrite_.Get(), &wake, 1) < 0 && errno == EINTR) {
+    }
+    thread_.join();
+}
+
+void PortReader::Run() {
+    bool gone = true;
+    try {
+        gone = Loop();
+    } catch (...) {
+        // Nothing in the loop is expected to throw; if something does, the port reports itself
+        // gone rather than ending the program.
+    }
+    if (gone) {
+        lost_.store(true, std::memory_order_release);
+    }
+}
+
+bool PortReader::Loop() {
+    pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
+    for (;;) {
+        if (held_ > 0) {
+            if (poll(&waits[1], 1, kRetryMs) > 0) {
+                return false;
+            }
+            if (!Store()) {
+                continue;
+            }
+        }
+        if (poll(waits, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return true;
+        }
+        if (waits[1].revents != 0) {
+            return false;
+        }
+        if (waits[0].revents == 0) {
+            continue;
+        }
+        const Drain drain = ReadAll();
+        if (drain == Drain::Lost) {
+            return true;
+        }
+        // A hang-up or fault with nothing left to read would wake the poll at once forever.
+        if (drain == Drain::Empty && (waits[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return true;
+        }
+    }
+}
+
+PortReader::Drain PortReader::ReadAll() {
+    for (;;) {
+        const ssize_t count = read(fd_, chunk_.data(), chunk_.size());
+        if (count > 0) {
+            held_ = static_cast<std::size_t>(count);
+            if (!Store()) {
+                return Drain::Held;
+            }
+        } else if (count == 0) {
+            return Drain::Lost;  // a tty reads end of file only after a hang-up
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            return Drain::Empty;
+        } else if (errno != EINTR) {
+            return Drain::Lost;  // EIO: the device went away
+        }
+    }
+}
+
+bool PortReader::Store() {
+    try {
+        buffer_.Append(chunk_.data(), held_);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    held_ = 0;
+    return true;
+}
+
+}  // namespace korvel::serial

@@ -1,0 +1,115 @@
+// The six routines of the C interface over the port table. Every routine catches everything: no
+// C++ exception crosses into the caller.
+#include <array>
+#include <cstdio>
+#include <string>
+
+#include "line_settings.h"
+#include "port_map.h"
+#include "port_slot.h"
+#include "rs232.h"
+
+namespace {
+
+using korvel::serial::PortSlot;
+
+constexpr int kPortCount = 7;
+
+// The table of ports, made at the first call. It is destroyed when the library is unloaded or the
+// program ends, which closes every port still open, so no reader thread outlives the library.
+PortSlot* Slot(int16_t port) {
+    static std::array<PortSlot, kPortCount> slots;
+    return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
+}
+
+// OPENCOM's result 0 carries no reason; the reason goes to the standard error stream, where
+// whoever started the program can read why (most often: no permission for the device).
+void ReportFailedOpen(int16_t port, const std::string& reason) {
+    std::fprintf(stderr, "librs232: COM%d: %s\n", port, reason.c_str());
+}
+
+std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
+                     int16_t stopBits) {
+    // An open port is closed first, whatever comes next: the caller forgets it after a failure.
+    slot.Close();
+    const auto settings = korvel::serial::ReadLineSettings(baud, parity, dataBits, stopBits);
+    if (!settings) {
+        return "unsupported line settings (baud " + std::to_string(baud) + ", parity " +
+               std::to_string(parity) + ", data bits " + std::to_string(dataBits) + ", stop bits " +
+               std::to_string(stopBits) + ")";
+    }
+    const std::string path = korvel::serial::DevicePathFor(port);
+    if (path.empty()) {
+        return "no such device";
+    }
+    std::string error;
+    return slot.Open(path, *settings, error) ? std::string() : path + ": " + error;
+}
+
+}  // namespace
+
+// The sixth argument has no meaning here, and the buffer size is at most a hint: the receive
+// buffer grows as far as needed.
+int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t data_bits,
+                           int16_t stop_bits, int16_t /*mode*/, int16_t /*buffer_size*/) {
+    try {
+        PortSlot* slot = Slot(port);
+        if (slot == nullptr) {
+            ReportFailedOpen(port, "no such port (1 to 7)");
+            return 0;
+        }
+        const std::string failure = OpenPort(*slot, port, baud, parity, data_bits, stop_bits);
+        if (failure.empty()) {
+            return port;
+        }
+        ReportFailedOpen(port, failure);
+    } catch (...) {
+    }
+    return 0;
+}
+
+void RS232_CALL CLOSECOM(int16_t port) {
+    try {
+        if (PortSlot* slot = Slot(port)) {
+            slot->Close();
+        }
+    } catch (...) {
+    }
+}
+
+void RS232_CALL DTR(int16_t port, int16_t state) {
+    try {
+        if (PortSlot* slot = Slot(port)) {
+            slot->SetDtr(state != 0);
+        }
+    } catch (...) {
+    }
+}
+
+void RS232_CALL RTS(int16_t port, int16_t state) {
+    try {
+        if (PortSlot* slot = Slot(port)) {
+            slot->SetRts(state != 0);
+        }
+    } catch (...) {
+    }
+}
+
+void RS232_CALL SENDBYTE(int16_t port, int16_t value) {
+    try {
+        if (PortSlot* slot = Slot(port)) {
+            slot->Send(static_cast<uint8_t>(value & 0xFF));
+        }
+    } catch (...) {
+    }
+}
+
+int16_t RS232_CALL READBYTE(int16_t port) {
+    try {
+        if (PortSlot* slot = Slot(port)) {
+            return static_cast<int16_t>(slot->Read());
+        }
+    } catch (...) {
+    }
+    return -1;
+}

@@ -1,0 +1,39 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "port_map.h"
+
+namespace korvel::serial {
+namespace {
+
+TEST(PortMap, UsbAdaptersCountFirstInNumberOrder) {
+    char pattern[] = "/tmp/korvel-devices-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = pattern;
+    for (const char* name : {"ttyUSB10", "ttyACM1", "ttyUSB2", "ttyACM0", "ttyUSB", "ttyUSBx",
+                             "ttyUSB1a", "tty5", "console", "ttyAMA0"}) {
+        std::ofstream(folder + "/" + name).put('\0');
+    }
+    const std::vector<std::string> expected = {folder + "/ttyUSB2", folder + "/ttyUSB10",
+                                               folder + "/ttyACM0", folder + "/ttyACM1"};
+    EXPECT_EQ(SerialDevices(folder), expected);
+    std::filesystem::remove_all(folder);
+    EXPECT_TRUE(SerialDevices(folder).empty());
+}
+
+TEST(PortMap, EnvironmentNamesTheDevice) {
+    setenv("RS232_COM3", "/dev/serial/by-id/board", 1);
+    EXPECT_EQ(DevicePathFor(3), "/dev/serial/by-id/board");
+    unsetenv("RS232_COM3");
+    EXPECT_EQ(DevicePathFor(0), "");
+    EXPECT_EQ(DevicePathFor(-1), "");
+}
+
+}  // namespace
+}  // namespace korvel::serial

@@ -1,0 +1,136 @@
+#pragma once
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace korvel::serial::test {
+
+// A pseudo-terminal pair standing in for a serial cable: the library opens the slave by its path,
+// the test plays the device on the master.
+class PtyPair {
+public:
+    PtyPair() {
+        if (openpty(&master_, &slave_, nullptr, nullptr, nullptr) != 0) {
+            throw std::runtime_error("openpty failed");
+        }
+        path_ = ttyname(slave_);
+        // The device side never blocks, so a failing library cannot hang a test.
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+    }
+    ~PtyPair() {
+        close(slave_);
+        if (master_ >= 0) {
+            close(master_);
+        }
+    }
+    PtyPair(const PtyPair&) = delete;
+    PtyPair& operator=(const PtyPair&) = delete;
+
+    const std::string& SlavePath() const { return path_; }
+    // The test's own descriptor of the slave, for reading back its settings.
+    int Slave() const { return slave_; }
+
+    // The device sends.
+    void Write(const std::vector<std::uint8_t>& bytes) const {
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const std::size_t count = WriteSome({bytes.begin() + done, bytes.end()}, 2000);
+            if (count == 0) {
+                throw std::runtime_error("the pty master takes no more bytes");
+            }
+            done += count;
+        }
+    }
+
+    // The device sends as much of `bytes` as the line takes within `timeoutMs`; how much that was.
+    std::size_t WriteSome(const std::vector<std::uint8_t>& bytes, int timeoutMs) const {
+        pollfd wait{master_, POLLOUT, 0};
+        if (poll(&wait, 1, timeoutMs) <= 0) {
+            return 0;
+        }
+        const ssize_t count = write(master_, bytes.data(), bytes.size());
+        return count > 0 ? static_cast<std::size_t>(count) : 0;
+    }
+
+    // The device receives: up to `count` bytes, waiting at most `timeoutMs` for each.
+    std::vector<std::uint8_t> Read(std::size_t count, int timeoutMs = 2000) const {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[4096];
+        while (bytes.size() < count) {
+            pollfd wait{master_, POLLIN, 0};
+            if (poll(&wait, 1, timeoutMs) <= 0) {
+                break;
+            }
+            const ssize_t got = read(master_, chunk, std::min(sizeof chunk, count - bytes.size()));
+            if (got <= 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    }
+
+    // The cable is pulled: the device side goes away.
+    void Unplug() {
+        close(master_);
+        master_ = -1;
+    }
+
+    // True when another descriptor can take the device's lock, that is, nobody holds it.
+    bool DeviceFree() const {
+        const int fd = open(path_.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) {
+            return false;
+        }
+        const bool free = flock(fd, LOCK_EX | LOCK_NB) == 0;
+        close(fd);
+        return free;
+    }
+
+private:
+    int master_ = -1;
+    int slave_ = -1;
+    std::string path_;
+};
+
+// Entries of a /proc/self folder: threads (task) or open descriptors (fd), to show that a closed
+// port leaves neither behind.
+inline int CountEntries(const char* folder) {
+    DIR* dir = opendir(folder);
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        count += entry->d_name[0] != '.';
+    }
+    closedir(dir);
+    return count;
+}
+
+inline int ThreadCount() {
+    return CountEntries("/proc/self/task");
+}
+
+// The thread count before a test opens anything. ThreadSanitizer's runtime starts a helper
+// thread of its own at the first thread creation; one short thread first gets that out of the way.
+inline int BaselineThreadCount() {
+    std::thread([] {}).join();
+    return ThreadCount();
+}
+// Minus the descriptor of the listing itself.
+inline int DescriptorCount() {
+    return CountEntries("/proc/self/fd") - 1;
+}
+
+}  // namespace korvel::serial::test

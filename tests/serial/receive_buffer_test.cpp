@@ -1,0 +1,62 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <thread>
+#include <vector>
+
+#include "receive_buffer.h"
+
+namespace korvel::serial {
+namespace {
+
+std::uint8_t PatternByte(std::size_t index) {
+    return static_cast<std::uint8_t>(index % 251);
+}
+
+// A reader thread appends chunks of uneven size while the caller takes bytes at the same time:
+// every byte arrives once, in order.
+TEST(ReceiveBuffer, KeepsOrderWhileBothSidesRun) {
+    constexpr std::size_t kTotal = 2 * 1024 * 1024;
+    ReceiveBuffer buffer;
+    std::thread reader([&] {
+        std::vector<std::uint8_t> chunk;
+        for (std::size_t sent = 0, size = 1; sent < kTotal; size = size * 7 % 5003 + 1) {
+            chunk.clear();
+            for (std::size_t i = 0; i < size && sent < kTotal; ++i, ++sent) {
+                chunk.push_back(PatternByte(sent));
+            }
+            buffer.Append(chunk.data(), chunk.size());
+        }
+    });
+    std::size_t received = 0;
+    std::size_t wrong = 0;
+    while (received < kTotal) {
+        const int byte = buffer.Next();
+        if (byte < 0) {
+            std::this_thread::yield();
+            continue;
+        }
+        wrong += byte != PatternByte(received);
+        ++received;
+    }
+    reader.join();
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(buffer.Next(), -1);
+}
+
+TEST(ReceiveBuffer, ClearDropsTakenAndGatheredBytes) {
+    ReceiveBuffer buffer;
+    const std::uint8_t bytes[] = {1, 2, 3};
+    buffer.Append(bytes, 3);
+    EXPECT_EQ(buffer.Next(), 1);
+    buffer.Append(bytes, 3);
+    buffer.Clear();
+    EXPECT_EQ(buffer.Next(), -1);
+    buffer.Append(bytes + 2, 1);
+    EXPECT_EQ(buffer.Next(), 3);
+    EXPECT_EQ(buffer.Next(), -1);
+}
+
+}  // namespace
+}  // namespace korvel::serial

@@ -1,0 +1,250 @@
+// Our librs232.so, linked directly, against a pseudo-terminal pair: RS232_COM1 names the slave,
+// the test plays the device on the master.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <termios.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "pty_pair.h"
+#include "rs232.h"
+
+namespace korvel::serial {
+namespace {
+
+using namespace std::chrono_literals;
+
+class Rs232Pty : public ::testing::Test {
+protected:
+    void SetUp() override {
+        setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
+        threads_ = test::BaselineThreadCount();
+        descriptors_ = test::DescriptorCount();
+    }
+    void TearDown() override {
+        for (std::int16_t port = 1; port <= 7; ++port) {
+            CLOSECOM(port);
+        }
+        unsetenv("RS232_COM1");
+        unsetenv("RS232_COM2");
+    }
+
+    static std::int16_t Open(std::int16_t port = 1, std::int32_t baud = 9600,
+                             std::int16_t parity = 0, std::int16_t bits = 8,
+                             std::int16_t stop = 0) {
+        return OPENCOM(port, baud, parity, bits, stop, 100, 1);
+    }
+
+    // Reads until `count` bytes came or two seconds passed.
+    static std::vector<std::uint8_t> Receive(std::int16_t port, std::size_t count) {
+        std::vector<std::uint8_t> bytes;
+        for (int tries = 0; tries < 200 && bytes.size() < count; ++tries) {
+            for (int byte = READBYTE(port); byte >= 0; byte = READBYTE(port)) {
+                bytes.push_back(static_cast<std::uint8_t>(byte));
+            }
+            if (bytes.size() < count) {
+                std::this_thread::sleep_for(10ms);
+            }
+        }
+        return bytes;
+    }
+
+    // One byte each way on `port`.
+    void ExpectWorking(std::int16_t port, std::uint8_t byte) const {
+        SENDBYTE(port, byte);
+        EXPECT_EQ(pty_.Read(1), std::vector<std::uint8_t>{byte});
+        pty_.Write({byte});
+        EXPECT_EQ(Receive(port, 1), std::vector<std::uint8_t>{byte});
+    }
+
+    // Nothing of a port is left: no reader thread, no descriptor, no lock on the device.
+    void ExpectNothingOpen() const {
+        EXPECT_EQ(test::ThreadCount(), threads_);
+        EXPECT_EQ(test::DescriptorCount(), descriptors_);
+        EXPECT_TRUE(pty_.DeviceFree());
+    }
+
+    test::PtyPair pty_;
+    int threads_ = 0;
+    int descriptors_ = 0;
+};
+
+TEST_F(Rs232Pty, EveryByteValuePassesBothWaysUnchanged) {
+    ASSERT_EQ(Open(), 1);
+    EXPECT_EQ(READBYTE(1), -1);
+
+    std::vector<std::uint8_t> all(256);
+    for (int value = 0; value < 256; ++value) {
+        all[value] = static_cast<std::uint8_t>(value);
+        SENDBYTE(1, static_cast<std::int16_t>(value));
+    }
+    EXPECT_EQ(pty_.Read(256), all);
+
+    pty_.Write(all);
+    EXPECT_EQ(Receive(1, 256), all);
+    EXPECT_EQ(READBYTE(1), -1);
+}
+
+// Each open of the open port reopens it with the new settings; a pseudo-terminal keeps the speed,
+// odd/mark/space parity choice and stop bits, and the raw mode.
+TEST_F(Rs232Pty, ReopeningAppliesEachSetting) {
+    const std::int32_t bauds[] = {300, 1200, 9600, 115200, 230400};
+    const speed_t speeds[] = {B300, B1200, B9600, B115200, B230400};
+    const tcflag_t parityFlags[] = {0, PARODD, 0, CMSPAR | PARODD, CMSPAR};
+    int row = 0;
+    for (std::int16_t parity = 0; parity <= 4; ++parity) {
+        for (std::int16_t bits = 5; bits <= 8; ++bits) {
+            for (std::int16_t stop = 0; stop <= 2; ++stop, ++row) {
+                SCOPED_TRACE(::testing::Message()
+                             << "baud " << bauds[row % 5] << ", parity " << parity << ", bits "
+                             << bits << ", stop " << stop);
+                ASSERT_EQ(Open(1, bauds[row % 5], parity, bits, stop), 1);
+                termios tio{};
+                ASSERT_EQ(tcgetattr(pty_.Slave(), &tio), 0);
+                EXPECT_EQ(cfgetospeed(&tio), speeds[row % 5]);
+                EXPECT_EQ(tio.c_cflag & (PARODD | CMSPAR), parityFlags[parity]);
+                EXPECT_EQ((tio.c_cflag & CSTOPB) != 0, stop != 0);
+                EXPECT_EQ(tio.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD);
+                EXPECT_EQ(tio.c_lflag & (ICANON | ECHO | ISIG), 0u);
+                EXPECT_EQ(tio.c_iflag & (IXON | ICRNL), 0u);
+                EXPECT_EQ(tio.c_oflag & OPOST, 0u);
+            }
+        }
+    }
+    EXPECT_EQ(test::ThreadCount(), threads_ + 1) << "one reader thread after all the reopens";
+    ExpectWorking(1, 0x5A);
+    CLOSECOM(1);
+    ExpectNothingOpen();
+}
+
+TEST_F(Rs232Pty, RefusedSettingsLeaveNothingOpen) {
+    struct Codes {
+        std::int32_t baud;
+        std::int16_t parity, bits, stop;
+    };
+    const std::vector<Codes> refused = {
+        {0, 0, 8, 0},    {-9600, 0, 8, 0}, {1234, 0, 8, 0}, {70000, 0, 8, 0}, {9600, -1, 8, 0},
+        {9600, 5, 8, 0}, {9600, 0, 4, 0},  {9600, 0, 9, 0}, {9600, 0, 8, -1}, {9600, 0, 8, 3},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(::testing::Message()
+                     << c.baud << " " << c.parity << " " << c.bits << " " << c.stop);
+        ASSERT_EQ(Open(), 1);  // an open port is closed by the failed reopen too
+        EXPECT_EQ(Open(1, c.baud, c.parity, c.bits, c.stop), 0);
+        pty_.Write({1});
+        std::this_thread::sleep_for(20ms);
+        EXPECT_EQ(READBYTE(1), -1);
+        ExpectNothingOpen();
+        tcflush(pty_.Slave(), TCIFLUSH);  // the byte nobody read
+    }
+}
+
+TEST_F(Rs232Pty, DeviceHeldElsewhereIsRefused) {
+    {
+        // Another program holds the device.
+        const int other = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
+        EXPECT_EQ(Open(), 0);
+        close(other);
+        ExpectNothingOpen();
+    }
+    // The same device under a second port number of this program.
+    ASSERT_EQ(Open(), 1);
+    setenv("RS232_COM2", pty_.SlavePath().c_str(), 1);
+    EXPECT_EQ(Open(2), 0);
+    ExpectWorking(1, 0xA5);
+    // A device that does not exist.
+    setenv("RS232_COM2", (pty_.SlavePath() + "-absent").c_str(), 1);
+    EXPECT_EQ(Open(2), 0);
+    ExpectWorking(1, 0x3C);
+}
+
+TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
+    for (const std::int16_t port : {0, -1, 8, 100, -32768, 1, 7}) {
+        CLOSECOM(port);
+        DTR(port, 0);
+        RTS(port, 1);
+        SENDBYTE(port, 65);
+        EXPECT_EQ(READBYTE(port), -1) << port;
+    }
+    EXPECT_EQ(Open(0), 0);
+    EXPECT_EQ(Open(8), 0);
+    EXPECT_EQ(Open(-1), 0);
+
+    // A pseudo-terminal has no modem lines; switching them changes nothing else.
+    ASSERT_EQ(Open(), 1);
+    DTR(1, 1);
+    RTS(1, 0);
+    DTR(1, 0);
+    ExpectWorking(1, 0x0D);
+    CLOSECOM(1);
+    CLOSECOM(1);
+    SENDBYTE(1, 66);
+    EXPECT_EQ(pty_.Read(1, 100), std::vector<std::uint8_t>{});
+    ExpectNothingOpen();
+}
+
+// A device that goes away ends the reader thread at once (no thread left polling a dead
+// device), the bytes it sent before stay readable, and the next call closes the descriptor.
+TEST_F(Rs232Pty, GoneDeviceEndsItsReader) {
+    ASSERT_EQ(Open(), 1);
+    pty_.Write({7, 8});
+    std::this_thread::sleep_for(50ms);
+    pty_.Unplug();
+    for (int tries = 0; tries < 200 && test::ThreadCount() > threads_; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(test::ThreadCount(), threads_);
+    EXPECT_EQ(Receive(1, 2), (std::vector<std::uint8_t>{7, 8}));
+    EXPECT_EQ(READBYTE(1), -1);
+    SENDBYTE(1, 9);
+    DTR(1, 0);
+    EXPECT_EQ(test::DescriptorCount(), descriptors_ - 1) << "the master is closed too";
+}
+
+// The device sends 8 MB while the caller reads only every 100 ms, as the program does: the
+// library's reader thread holds it all, and it arrives complete and in order.
+TEST_F(Rs232Pty, HoldsAFastDeviceBetweenSlowPolls) {
+    constexpr std::size_t kTotal = 8 * 1024 * 1024;
+    const auto pattern = [](std::size_t index) { return static_cast<std::uint8_t>(index % 251); };
+    ASSERT_EQ(Open(1, 115200), 1);
+
+    // The device writes as fast as the line takes it; it gives up when told to stop, so a
+    // failing library cannot hang the test.
+    std::atomic<bool> stop{false};
+    std::thread device([&] {
+        std::vector<std::uint8_t> chunk;
+        for (std::size_t sent = 0; sent < kTotal && !stop;) {
+            chunk.resize(std::min<std::size_t>(64 * 1024, kTotal - sent));
+            for (std::size_t i = 0; i < chunk.size(); ++i) {
+                chunk[i] = pattern(sent + i);
+            }
+            sent += pty_.WriteSome(chunk, 100);
+        }
+    });
+    std::size_t received = 0;
+    std::size_t wrong = 0;
+    // A guard against hanging, not a speed goal: at the few kilobytes the kernel holds per poll,
+    // 8 MB would need more than three minutes.
+    for (int poll = 0; poll < 600 && received < kTotal; ++poll) {
+        std::this_thread::sleep_for(100ms);
+        for (int byte = READBYTE(1); byte >= 0; byte = READBYTE(1)) {
+            wrong += byte != pattern(received);
+            ++received;
+        }
+    }
+    stop = true;
+    device.join();
+    EXPECT_EQ(received, kTotal);
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(READBYTE(1), -1);
+}
+
+}  // namespace
+}  // namespace korvel::serial
