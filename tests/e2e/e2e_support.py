@@ -15,6 +15,25 @@ import threading
 import time
 
 
+# Click targets: centres of controls in the window's client area, from the fixed layout
+# (Frame1 at 8,0 of the client area; controls at their place in the frame).
+FRAME = (8, 0)
+COMMAND1 = (16 + 73 // 2, 192 + 25 // 2)     # "Otevřít COM"
+COMMAND6 = (16 + 97 // 2, 280 + 49 // 2)     # "ULOŽIT ČTENÍ Z PICAXE"
+COMMAND3 = (408 + 73 // 2, 368 + 41 // 2)    # "Ukončit program"
+TEXT1 = (128 + 81 // 2, 48 + 305 // 2)       # the send pane
+
+
+def program_environment(display, port_path, runtime_dir):
+    """The environment for the program on the private X server, with COM1 naming port_path.
+    LD_LIBRARY_PATH is dropped, so the program finds its serial library as it would for a user."""
+    env = {k: v for k, v in os.environ.items()
+           if k not in ("WAYLAND_DISPLAY", "LD_LIBRARY_PATH", "QT_QPA_PLATFORM")}
+    env.update(DISPLAY=display, RS232_COM1=port_path, QT_QPA_PLATFORM="xcb",
+               XDG_RUNTIME_DIR=runtime_dir)
+    return env
+
+
 class HarnessError(AssertionError):
     """A step of the harness did not happen in time or failed."""
 

@@ -9,19 +9,12 @@ import tempfile
 import time
 import unittest
 
-from e2e_support import (HarnessError, Screen, VirtualDevice, Xvfb, read_available, read_exactly,
+from e2e_support import (COMMAND1, COMMAND3, COMMAND6, FRAME, TEXT1, HarnessError, Screen,
+                         VirtualDevice, Xvfb, program_environment, read_available, read_exactly,
                          required_program, start, stop_process, wait_until)
 
 PROGRAM = required_program("KORVEL_PROGRAM")
 DEVICE = required_program("KORVEL_DEVICE")
-
-# Click targets: centres of controls in the window's client area, from the fixed layout
-# (Frame1 at 8,0 of the client area; controls at their place in the frame).
-FRAME = (8, 0)
-COMMAND1 = (16 + 73 // 2, 192 + 25 // 2)     # "Otevřít COM"
-COMMAND6 = (16 + 97 // 2, 280 + 49 // 2)     # "ULOŽIT ČTENÍ Z PICAXE"
-COMMAND3 = (408 + 73 // 2, 368 + 41 // 2)    # "Ukončit program"
-TEXT1 = (128 + 81 // 2, 48 + 305 // 2)       # the send pane
 
 HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
 SLOW = 30  # seconds for anything that needs the program to start or answer (sanitizer builds)
@@ -57,10 +50,7 @@ class WindowTest(unittest.TestCase):
         self.screen = Screen(self.xvfb.display)
 
     def start_program(self, port_path):
-        env = {k: v for k, v in os.environ.items()
-               if k not in ("WAYLAND_DISPLAY", "LD_LIBRARY_PATH", "QT_QPA_PLATFORM")}
-        env.update(DISPLAY=self.xvfb.display, RS232_COM1=port_path, QT_QPA_PLATFORM="xcb",
-                   XDG_RUNTIME_DIR=self.folder.name)
+        env = program_environment(self.xvfb.display, port_path, self.folder.name)
         # The program's messages go to a file: a pipe nobody reads could fill and stall it.
         self.log_path = os.path.join(self.folder.name, "korvel.log")
         with open(self.log_path, "wb") as log:
