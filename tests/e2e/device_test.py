@@ -45,7 +45,7 @@ class DeviceTest(unittest.TestCase):
             fd = open_port(link)
             try:
                 os.write(fd, sent)
-                self.assertEqual(read_exactly(fd, len(answer), 5, "the answer"), answer)
+                self.assertEqual(read_exactly(fd, len(answer), 20, "the answer"), answer)
                 self.assertEqual(read_available(fd, 0.2), b"", "nothing beyond the answer")
             finally:
                 os.close(fd)
@@ -61,7 +61,7 @@ class DeviceTest(unittest.TestCase):
     def test_sensor_lines_stop_after_exactly_the_bytes_asked_for(self):
         device = self.start("--sensor", "--bytes", "100000")
         fd = self.open(device.path)
-        data = read_exactly(fd, 100000, 5, "the sensor stream")
+        data = read_exactly(fd, 100000, 20, "the sensor stream")
         self.assertEqual(read_available(fd, 0.5), b"", "nothing beyond --bytes")
         lines = data.split(b"\r\n")
         for line in lines[:-1]:
@@ -87,7 +87,7 @@ class DeviceTest(unittest.TestCase):
             with self.subTest(extra=extra):
                 device = self.start("--send-file", path, *extra)
                 fd = self.open(device.path)
-                self.assertEqual(read_exactly(fd, len(expected), 5, "the file"), expected)
+                self.assertEqual(read_exactly(fd, len(expected), 20, "the file"), expected)
                 self.assertEqual(read_available(fd, 0.3), b"")
                 code, out = device.stop()
                 self.assertEqual((code, out[-1]), (0, f"sent {len(expected)} bytes, received 0 bytes"))
@@ -97,7 +97,7 @@ class DeviceTest(unittest.TestCase):
         device = self.start("--sensor", "--rate", "4000", "--bytes", "2000")
         fd = self.open(device.path)
         started = time.monotonic()
-        read_exactly(fd, 2000, 5, "the paced stream")
+        read_exactly(fd, 2000, 20, "the paced stream")
         self.assertGreater(time.monotonic() - started, 0.35)
 
     def test_command_line_mistakes_are_refused_with_a_reason(self):

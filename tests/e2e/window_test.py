@@ -17,7 +17,7 @@ PROGRAM = required_program("KORVEL_PROGRAM")
 DEVICE = required_program("KORVEL_DEVICE")
 
 HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
-SLOW = 30  # seconds for anything that needs the program to start or answer (sanitizer builds)
+SLOW = 90  # seconds for anything that needs the program to start or answer (sanitizer builds)
 
 
 def displayed(received):

@@ -19,7 +19,7 @@ from e2e_support import (COMMAND1, FRAME, TEXT1, HarnessError, Screen,  # noqa: 
 BUILD_DIR = os.environ.get("KORVEL_BUILD_DIR", "")
 CPACK = os.environ.get("KORVEL_CPACK", "cpack")
 BUILD_LIBRARY = os.environ.get("KORVEL_BUILD_LIBRARY", "")
-SLOW = 30  # seconds for the program to start or answer (sanitizer builds)
+SLOW = 90  # seconds for the program to start or answer (sanitizer builds)
 
 # Names the package must depend on: the Qt libraries come from dpkg-shlibdeps, the platform plugin
 # and the fonts are named by hand, since nothing links them.
