@@ -24,7 +24,7 @@ constexpr std::size_t kLastLineLength = 1 << 16;
 // 50 MB as a device might send them: lines of 0 to 298 bytes of every value but CR and LF, each
 // ended with CR LF, so the pane shows exactly these bytes; the last line is 64 KB of W without an
 // end, to widen the pane.
-std::string Flood() {
+std::string Lines() {
     std::string bytes;
     bytes.reserve(kFloodSize);
     const std::size_t body = kFloodSize - kLastLineLength;
@@ -67,13 +67,21 @@ class ReceiveFloodTest : public QObject {
     Q_OBJECT
 
 private slots:
+    void fiftyMegabytes_data() {
+        QTest::addColumn<bool>("lines");
+        QTest::newRow("lines") << true;
+        // A device that never sends a line end: one line of 50 MB.
+        QTest::newRow("one line") << false;
+    }
+
     void fiftyMegabytes() {
+        QFETCH(bool, lines);
         Window window;
         window.form.show();
         // Ticks back to back: the test need not wait out 100 ms between them.
         window.Child<QTimer>("Timer1")->setInterval(0);
         window.Click("Command1");
-        const std::string flood = Flood();
+        const std::string flood = lines ? Lines() : std::string(kFloodSize, 'W');
         window.library.stream = flood;
         const korvel::core::DisplayStore& store = window.terminal.Display();
 
@@ -103,11 +111,11 @@ private slots:
         QScrollBar* vertical = pane->verticalScrollBar();
         QCOMPARE(store.LineCount(),
                  static_cast<std::size_t>(std::count(flood.begin(), flood.end(), '\n')) + 1);
-        QCOMPARE(static_cast<std::size_t>(vertical->maximum() + vertical->pageStep()),
-                 store.LineCount());
+        const auto lineCount = static_cast<int>(store.LineCount());
+        QCOMPARE(vertical->maximum(), std::max(0, lineCount - vertical->pageStep()));
         QCOMPARE(vertical->value(), vertical->maximum());
-        const qreal lastLineWidth =
-            QFontMetricsF(pane->font()).horizontalAdvance(u'W') * kLastLineLength;
+        const qreal lastLineWidth = QFontMetricsF(pane->font()).horizontalAdvance(u'W') *
+                                    static_cast<qreal>(lines ? kLastLineLength : kFloodSize);
         QVERIFY2(pane->horizontalScrollBar()->maximum() >= 0.95 * lastLineWidth - pane->width(),
                  qPrintable(QString::number(pane->horizontalScrollBar()->maximum())));
 
