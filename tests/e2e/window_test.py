@@ -41,7 +41,16 @@ def capture_records(data):
     return texts
 
 
-class WindowTest(unittest.TestCase):
+class WindowSession(unittest.TestCase):
+    """A private X server and a temporary folder for one run of the program; the test classes
+    build on it."""
+
+    # What the program is started under (a memory checker, say), and the deadline for anything
+    # that needs the program to start or answer.
+    launcher = []
+    slow = SLOW
+    settle = 0.3  # seconds for the first paint and the focus to settle before any input
+
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
@@ -54,16 +63,16 @@ class WindowTest(unittest.TestCase):
         # The program's messages go to a file: a pipe nobody reads could fill and stall it.
         self.log_path = os.path.join(self.folder.name, "korvel.log")
         with open(self.log_path, "wb") as log:
-            self.program = start([PROGRAM], cwd=self.folder.name, env=env, stdout=log,
-                                 stderr=subprocess.STDOUT)
+            self.program = start([*self.launcher, PROGRAM], cwd=self.folder.name, env=env,
+                                 stdout=log, stderr=subprocess.STDOUT)
         self.addCleanup(stop_process, self.program)
         try:
-            self.window = self.screen.visible_window_of(self.program.pid, SLOW)
+            self.window = self.screen.visible_window_of(self.program.pid, self.slow)
         except HarnessError:
             stop_process(self.program)
             raise HarnessError("no window: " + self.program_messages()) from None
         self.assertIn("KORVEL", self.screen.window_name(self.window))
-        time.sleep(0.3)  # let the first paint and the focus settle before any input
+        time.sleep(self.settle)
 
     def program_messages(self):
         with open(self.log_path, "rb") as log:
@@ -89,17 +98,19 @@ class WindowTest(unittest.TestCase):
             return texts if texts[-1] == expected_text else None
 
         try:
-            return wait_until(saved, SLOW, "DATA.TXT to hold what the device sent", interval=0.3)
+            return wait_until(saved, self.slow, "DATA.TXT to hold what the device sent", interval=0.3)
         except HarnessError as error:
             raise AssertionError(f"{error}; newest record: {last[0][:200]!r}") from None
 
     def assert_program_ends(self):
         try:
-            code = self.program.wait(timeout=SLOW)
+            code = self.program.wait(timeout=self.slow)
         except subprocess.TimeoutExpired:
             raise AssertionError("the program did not end") from None
         self.assertEqual(code, 0, self.program_messages())
 
+
+class WindowTest(WindowSession):
     def test_bytes_both_ways_saved_byte_for_byte_then_quit(self):
         master, slave = os.openpty()
         self.addCleanup(os.close, master)

@@ -14,13 +14,13 @@
 #include "form1.h"
 #include "receive_pane.h"
 #include "recording_library.h"
-#include "terminal.h"
+#include "test_window.h"
 #include "wrapping_button.h"
 
 using korvel::ui::Form1;
 using korvel::ui::WrappingButton;
-using korvel::ui::test::FixedClock;
 using korvel::ui::test::RecordingLibrary;
+using korvel::ui::test::Window;
 using Call = RecordingLibrary::Call;
 
 namespace {
@@ -28,28 +28,6 @@ namespace {
 QRect Twips(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
 }
-
-// A window on a recording library, a fixed clock and a capture file in a fresh folder.
-struct Window {
-    explicit Window(const QString& captureName = QStringLiteral("DATA.TXT"))
-        : capturePath(dir.filePath(captureName)),
-          terminal(library, clock, capturePath.toStdString()),
-          form(terminal) {}
-
-    template <typename T = QWidget>
-    T* Child(const char* name) {
-        return form.findChild<T*>(QString::fromLatin1(name));
-    }
-    void Click(const char* name) { Child<QPushButton>(name)->click(); }
-    std::string Display() const { return terminal.Display().Text(); }
-
-    RecordingLibrary library;
-    FixedClock clock;
-    QTemporaryDir dir;
-    QString capturePath;
-    korvel::core::Terminal terminal;
-    Form1 form;
-};
 
 // The control that holds focus, seen as one of the window's named controls.
 QString FocusedControl() {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "capture_log.h"
@@ -10,7 +11,8 @@
 
 namespace korvel::ui::test {
 
-// Records every library call except READBYTE and hands out queued received bytes.
+// Records every library call except READBYTE and hands out the received bytes: first those queued
+// in `received`, then the bytes of `stream` (for large amounts, without a queue entry per byte).
 class RecordingLibrary final : public core::SerialLibrary {
 public:
     struct Call {
@@ -36,12 +38,15 @@ public:
         calls.push_back({"SENDBYTE", {port, value}});
     }
     std::int16_t READBYTE(std::int16_t /*port*/) override {
-        if (received.empty()) {
-            return -1;
+        if (!received.empty()) {
+            const std::int16_t code = received.front();
+            received.pop_front();
+            return code;
         }
-        const std::int16_t code = received.front();
-        received.pop_front();
-        return code;
+        if (streamTaken < stream.size()) {
+            return static_cast<std::uint8_t>(stream[streamTaken++]);
+        }
+        return -1;
     }
 
     std::vector<Call> Calls(const std::string& routine) const {
@@ -56,6 +61,8 @@ public:
 
     std::vector<Call> calls;
     std::deque<std::int16_t> received;
+    std::string_view stream;
+    std::size_t streamTaken = 0;
     std::int16_t openResult = 1;
 };
 

@@ -24,6 +24,8 @@ private slots:
         QTest::newRow("Czech letters as Windows-1250") << "žluť\n" << QByteArray("lu\x9D\r\n");
         QTest::newRow("Czech letter alone") << "ž\n" << QByteArray("\x9E\r\n");
         QTest::newRow("no such character") << QString::fromUcs4(U"a😀\n") << QByteArray("a?\r\n");
+        QTest::newRow("digits of other scripts are not digits")
+            << QStringLiteral("٦５\n") << QByteArray("??\r\n");
         QTest::newRow("line separator") << QStringLiteral("7\u2028") << QByteArray("7\r\n");
     }
 
