@@ -21,7 +21,8 @@ How each figure is taken (MB is 2^20 bytes):
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
-  the figure is marked when the last byte was displayed more than two ticks after it was received.
+  the figure is left out when the last byte was displayed more than two ticks after it arrived;
+  the last run, paced below the display rate, is there to give it.
 """
 
 import argparse
@@ -165,11 +166,11 @@ class Sampler:
             return None
         marks = [when(count * k // 5) for k in (0, 1, 4, 5)]
         if None in marks:
-            return None, None, None
+            return None, None
         per_mb = (count / 5) / MB
         first = (marks[1][3] - marks[0][3]) / 1e9 / per_mb
         last = (marks[3][3] - marks[2][3]) / 1e9 / per_mb
-        return first, last, marks[3][0]
+        return first, last
 
 
 def last_record(path):
@@ -182,11 +183,11 @@ def last_record(path):
     return record[HEADER.match(record).end():-2]
 
 
-def run_once(args, screen, folder, pattern, pattern_path, count):
+def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
     link = os.path.join(folder, "com1")
     device = start([os.path.join(args.build, "korvel-device"), "--send-file", pattern_path,
                     "--repeat", "--bytes", str(count), "--link", link] +
-                   (["--rate", str(args.rate)] if args.rate else []),
+                   (["--rate", str(rate)] if rate else []),
                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
     device_lines = []
     done = threading.Event()
@@ -258,14 +259,17 @@ def run_once(args, screen, folder, pattern, pattern_path, count):
                           min(len(text), len(expected)))
             verdict = f"NO: {len(text)} of {len(expected)} bytes, first difference at {differ}"
 
-        first, last, _ = sampler.fifths(rchar_before, count)
         lag = end - received_end if received_end else None
+        first, last = sampler.fifths(rchar_before, count)
+        if lag is None or lag > 0.2:
+            first = last = None  # the received count does not mark the display's progress
         opened = next((t for t, line in device_lines if "terminal opened the port" in line), None)
         seconds = end - opened
         longest_ping, pings = pinger.longest(clicked, saving)
         work_wall, work_cpu = sampler.longest_work(clicked, saving)
         return {
             "MB": count / MB,
+            "paced MB/s": rate / MB if rate else None,
             "MB/s displayed": count / MB / seconds,
             "open delay ms": (opened - clicked) * 1000,
             "CPU s/MB": (ns - ns_before) / 1e9 / (count / MB),
@@ -310,21 +314,25 @@ def print_table(rows):
         print(f"{key:<{width}}  " + " ".join(cells))
 
 
-def logic_benchmark(build):
-    program = os.path.join(build, "bench", "korvel_drain_bench")
-    if not os.access(program, os.X_OK):
-        print(f"\n(no {program}: configure with -DKORVEL_BUILD_BENCH=ON for the logic benchmark)")
-        return
-    print("\nThe drain logic alone (Google Benchmark):")
-    sys.stdout.flush()
-    subprocess.run([program, "--benchmark_counters_tabular=true"], check=False)
+def logic_benchmarks(build):
+    for name, what in (("korvel_drain_bench", "the drain logic alone"),
+                       ("korvel_library_drain_bench", "the drain through our serial library")):
+        program = os.path.join(build, "bench", name)
+        if not os.access(program, os.X_OK):
+            print(f"\n(no {program}: configure with -DKORVEL_BUILD_BENCH=ON)")
+            continue
+        print(f"\n{what.capitalize()} (Google Benchmark; bytes_per_second is per CPU second):",
+              flush=True)
+        subprocess.run([program, "--benchmark_counters_tabular=true"], check=False)
 
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--sizes", default="1,10,50", help="megabytes to stream, comma-separated")
-    parser.add_argument("--rate", type=int, help="pace the device to this many bytes per second")
+    parser.add_argument("--paced", type=float, default=25,
+                        help="MB/s of a last, paced 50 MB run, slow enough for the display to keep "
+                             "up, for the fifths (default 25; 0: none)")
     parser.add_argument("--timeout", type=float, default=300, help="seconds allowed per step")
     parser.add_argument("--no-logic", action="store_true", help="skip the logic benchmark")
     args = parser.parse_args()
@@ -345,12 +353,16 @@ def main():
             for size in (int(s) for s in args.sizes.split(",")):
                 print(f"streaming {size} MB ...", flush=True)
                 rows.append(run_once(args, screen, folder, pattern, pattern_path, size * MB))
+            if args.paced:
+                print(f"streaming 50 MB paced at {args.paced:g} MB/s ...", flush=True)
+                rows.append(run_once(args, screen, folder, pattern, pattern_path, 50 * MB,
+                                     int(args.paced * MB)))
     finally:
         xvfb.close()
     print_table(rows)
     print(f"load average after: {os.getloadavg()[0]:.2f}")
     if not args.no_logic:
-        logic_benchmark(args.build)
+        logic_benchmarks(args.build)
 
 
 if __name__ == "__main__":
