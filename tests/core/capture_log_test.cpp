@@ -14,17 +14,14 @@
 #include <iterator>
 #include <string>
 
+#include "fixed_clock.h"
+
 namespace korvel::core {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-class FixedClock : public Clock {
-public:
-    TimeOfDay Now() const override { return time; }
-    TimeOfDay time;
-};
+using test::FixedClock;
 
 std::string ReadFile(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);

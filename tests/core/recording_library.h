@@ -28,9 +28,10 @@ struct LibraryCall {
 };
 
 // A serial library that records every call except READBYTE (which only counts, since a drain
-// may take millions) and serves READBYTE from a queue of codes, -1 when the queue is empty.
+// may take millions). READBYTE hands out the codes queued in `received` first, then the bytes
+// of `stream` (for large amounts, without a queue entry per byte), then -1.
 class RecordingLibrary : public core::SerialLibrary {
-  public:
+public:
     std::int16_t OPENCOM(std::int16_t port, std::int32_t baud, std::int16_t parity,
                          std::int16_t dataBits, std::int16_t stopBits, std::int16_t mode,
                          std::int16_t bufferSize) override {
@@ -53,12 +54,15 @@ class RecordingLibrary : public core::SerialLibrary {
     std::int16_t READBYTE(std::int16_t port) override {
         ++readByteCalls;
         lastReadPort = port;
-        if (received.empty()) {
-            return -1;
+        if (!received.empty()) {
+            const std::int16_t code = received.front();
+            received.pop_front();
+            return code;
         }
-        const std::int16_t code = received.front();
-        received.pop_front();
-        return code;
+        if (streamTaken < stream.size()) {
+            return static_cast<std::uint8_t>(stream[streamTaken++]);
+        }
+        return -1;
     }
 
     // Queues bytes for READBYTE.
@@ -68,10 +72,24 @@ class RecordingLibrary : public core::SerialLibrary {
         }
     }
 
+    // The recorded calls of one routine, in order.
+    std::vector<LibraryCall> Calls(std::string_view routine) const {
+        std::vector<LibraryCall> found;
+        for (const LibraryCall& call : calls) {
+            if (call.routine == routine) {
+                found.push_back(call);
+            }
+        }
+        return found;
+    }
+
     std::int16_t openResult = 1;
     // Runs inside OPENCOM, before it returns: lets a test look at the caller's state mid-call.
     std::function<void()> onOpen;
     std::deque<std::int16_t> received;
+    // Must outlive the reads; served after `received` runs dry.
+    std::string_view stream;
+    std::size_t streamTaken = 0;
     std::vector<LibraryCall> calls;
     std::size_t readByteCalls = 0;
     std::int16_t lastReadPort = 0;

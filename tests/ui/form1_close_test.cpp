@@ -4,14 +4,15 @@
 #include <QTimer>
 #include <QtTest>
 
+#include "fixed_clock.h"
 #include "form1.h"
 #include "recording_library.h"
 #include "terminal.h"
 
+using korvel::test::FixedClock;
+using korvel::test::RecordingLibrary;
 using korvel::ui::Form1;
-using korvel::ui::test::FixedClock;
-using korvel::ui::test::RecordingLibrary;
-using Call = RecordingLibrary::Call;
+using Call = korvel::test::LibraryCall;
 
 namespace {
 

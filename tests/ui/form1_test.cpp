@@ -19,9 +19,8 @@
 
 using korvel::ui::Form1;
 using korvel::ui::WrappingButton;
-using korvel::ui::test::RecordingLibrary;
 using korvel::ui::test::Window;
-using Call = RecordingLibrary::Call;
+using Call = korvel::test::LibraryCall;
 
 namespace {
 

@@ -12,9 +12,8 @@
 #include "test_window.h"
 
 using korvel::ui::ReceivePane;
-using korvel::ui::test::RecordingLibrary;
 using korvel::ui::test::Window;
-using Call = RecordingLibrary::Call;
+using Call = korvel::test::LibraryCall;
 
 namespace {
 

@@ -9,9 +9,8 @@
 #include "recording_library.h"
 #include "test_window.h"
 
-using korvel::ui::test::RecordingLibrary;
 using korvel::ui::test::Window;
-using Call = RecordingLibrary::Call;
+using Call = korvel::test::LibraryCall;
 
 namespace {
 

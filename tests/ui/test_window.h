@@ -5,6 +5,7 @@
 #include <QTemporaryDir>
 #include <string>
 
+#include "fixed_clock.h"
 #include "form1.h"
 #include "recording_library.h"
 #include "terminal.h"
@@ -25,8 +26,8 @@ struct Window {
     void Click(const char* name) { Child<QPushButton>(name)->click(); }
     std::string Display() const { return terminal.Display().Text(); }
 
-    RecordingLibrary library;
-    FixedClock clock;
+    korvel::test::RecordingLibrary library;
+    korvel::test::FixedClock clock;
     QTemporaryDir dir;
     QString capturePath;
     core::Terminal terminal;
