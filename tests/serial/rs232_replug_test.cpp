@@ -1,7 +1,9 @@
 // A device that is unplugged and plugged in again, played by pseudo-terminal pairs behind a
 // symbolic link: RS232_COM1 names the link, as it would name /dev/ttyUSB0 or a name under
-// /dev/serial/by-id/. Unplugging closes the master; plugging in makes a new pair and points the
-// link at its slave.
+// /dev/serial/by-id/. Unplugging closes the master and removes the link, as the system removes
+// the device node; plugging in makes a new pair and points the link at its slave. (A link left
+// pointing at the old slave could meanwhile lead to another program's pseudo-terminal that got
+// the same number.)
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <termios.h>
@@ -61,6 +63,12 @@ protected:
         std::filesystem::remove_all(folder_);
     }
 
+    // The device is pulled out: its side closes, and its name goes away.
+    void Unplug(test::PtyPair& device) const {
+        device.Unplug();
+        std::filesystem::remove(link_);
+    }
+
     // A new device is plugged in: the link points at a new pair's slave, replaced in one step.
     std::unique_ptr<test::PtyPair> PlugIn() const {
         auto device = std::make_unique<test::PtyPair>();
@@ -103,7 +111,7 @@ TEST_F(Rs232Replug, GoneDeviceIsClosedAndTheReturningOneReopened) {
     const std::string oldSlave = first->SlavePath();
     first->ReleaseSlave();
     ASSERT_EQ(test::DescriptorsOn(oldSlave), 1);
-    first->Unplug();
+    Unplug(*first);
 
     // The library lets go of the device by itself, with no call from the caller.
     for (int tries = 0; tries < 200 && test::DescriptorsOn(oldSlave) > 0; ++tries) {
@@ -143,7 +151,7 @@ TEST_F(Rs232Replug, GoneDeviceIsClosedAndTheReturningOneReopened) {
 
     // After CLOSECOM nothing is opened again, not even a device plugged in afterwards.
     CLOSECOM(1);
-    second->Unplug();
+    Unplug(*second);
     auto third = PlugIn();
     EXPECT_EQ(PollUntil([] { return false; }, 600ms), std::vector<std::uint8_t>{});
     EXPECT_EQ(test::DescriptorsOn(third->SlavePath()), 1) << "only the test's own";
@@ -156,7 +164,7 @@ TEST_F(Rs232Replug, ReturningDeviceHeldElsewhereIsTakenOnceFree) {
     auto first = PlugIn();
     ASSERT_EQ(OPENCOM(1, 9600, 0, 8, 0, 100, 1), 1);
     first->ReleaseSlave();
-    first->Unplug();
+    Unplug(*first);
     auto second = PlugIn();
     const int other = open(second->SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
     ASSERT_GE(other, 0);
