@@ -117,7 +117,10 @@ PortReader::Drain PortReader::WaitForInput() {
     waitCall_.hEvent = waitDone_.Get();
     ResetEvent(waitCall_.hEvent);
     DWORD events = 0;
-    if (!WaitCommEvent(port_, &events, &waitCall_) && GetLastError() != ERROR_IO_PENDING) {
+    if (WaitCommEvent(port_, &events, &waitCall_)) {
+        return Drain::More;  // a character came already
+    }
+    if (GetLastError() != ERROR_IO_PENDING) {
         return Drain::Failed;
     }
     DWORD ignored = 0;
@@ -131,15 +134,18 @@ PortReader::Drain PortReader::ReadAll() {
         readCall_ = OVERLAPPED{};
         readCall_.hEvent = readDone_.Get();
         ResetEvent(readCall_.hEvent);
-        if (!ReadFile(port_, chunk_.data(), static_cast<DWORD>(chunk_.size()), nullptr,
-                      &readCall_) &&
-            GetLastError() != ERROR_IO_PENDING) {
+        const BOOL done =
+            ReadFile(port_, chunk_.data(), static_cast<DWORD>(chunk_.size()), nullptr, &readCall_);
+        if (!done && GetLastError() != ERROR_IO_PENDING) {
             return Drain::Failed;
         }
         // With the port's read timeouts the read ends at once with what is there. Some drivers
         // keep it pending until a byte comes instead; then this is the wait for input.
         DWORD count = 0;
-        const Drain result = Finish(readCall_, INFINITE, count);
+        const Drain result =
+            done ? (GetOverlappedResult(port_, &readCall_, &count, FALSE) ? Drain::Empty
+                                                                          : Drain::Failed)
+                 : Finish(readCall_, INFINITE, count);
         if (result != Drain::Empty) {
             return result;
         }
