@@ -6,7 +6,7 @@
 namespace korvel::core {
 
 DisplayStore::DisplayStore() {
-    lineStarts_.push_back(0);
+    lineStarts_.PushBack(0);
 }
 
 void DisplayStore::AddChunk() {
@@ -20,7 +20,7 @@ void DisplayStore::AppendLineBreak() {
     longestClosedLine_ = std::max(longestClosedLine_, LastLineLength());
     AppendByte('\r');
     AppendByte('\n');
-    lineStarts_.push_back(size_);
+    lineStarts_.PushBack(size_);
 }
 
 void DisplayStore::Append(std::string_view bytes) {
@@ -40,13 +40,13 @@ void DisplayStore::Append(std::string_view bytes) {
              lf != nullptr;
              lf = static_cast<const char*>(std::memchr(lf + 1, '\n', count - (lf + 1 - piece)))) {
             const std::size_t offset = pieceStart + static_cast<std::size_t>(lf - piece);
-            const std::size_t start = lineStarts_.back();
+            const std::size_t start = lineStarts_.Back();
             std::size_t length = offset - start;
             if (length > 0 && At(offset - 1) == '\r') {
                 --length;
             }
             longestClosedLine_ = std::max(longestClosedLine_, length);
-            lineStarts_.push_back(offset + 1);
+            lineStarts_.PushBack(offset + 1);
         }
         bytes.remove_prefix(count);
     }
@@ -55,7 +55,8 @@ void DisplayStore::Append(std::string_view bytes) {
 void DisplayStore::Assign(std::string_view bytes) {
     // Clearing gives the memory back: the pane's text may have been very large.
     std::vector<std::unique_ptr<char[]>>().swap(chunks_);
-    std::vector<std::uint64_t>(1, 0).swap(lineStarts_);
+    lineStarts_.Clear();
+    lineStarts_.PushBack(0);
     tail_ = nullptr;
     tailEnd_ = nullptr;
     size_ = 0;
@@ -64,7 +65,7 @@ void DisplayStore::Assign(std::string_view bytes) {
 }
 
 std::size_t DisplayStore::LineLength(std::size_t line) const {
-    if (line + 1 >= lineStarts_.size()) {
+    if (line + 1 >= lineStarts_.Size()) {
         return LastLineLength();
     }
     const std::size_t start = lineStarts_[line];

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "line_index.h"
+
 namespace korvel::core {
 
 // The display text: every received byte, one byte per character, plus an index of line starts.
@@ -39,7 +41,7 @@ public:
     void Assign(std::string_view bytes);
 
     // Always at least 1: an empty text is one empty line.
-    std::size_t LineCount() const { return lineStarts_.size(); }
+    std::size_t LineCount() const { return lineStarts_.Size(); }
     std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
     std::size_t LineLength(std::size_t line) const;
     std::size_t LongestLineLength() const;
@@ -55,13 +57,13 @@ public:
 private:
     void AddChunk();
     // Length of the open last line, counted from its start.
-    std::size_t LastLineLength() const { return size_ - lineStarts_.back(); }
+    std::size_t LastLineLength() const { return size_ - lineStarts_.Back(); }
 
     std::vector<std::unique_ptr<char[]>> chunks_;
     char* tail_ = nullptr;
     char* tailEnd_ = nullptr;
     std::size_t size_ = 0;
-    std::vector<std::uint64_t> lineStarts_;
+    LineIndex lineStarts_;
     std::size_t longestClosedLine_ = 0;
 };
 

@@ -1,36 +1,81 @@
 #include "receive_buffer.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace korvel::serial {
 
-namespace {
-// A caller block larger than this is given back after use, so one burst does not keep its
-// memory for the life of the port; smaller ones are reused as they are.
-constexpr std::size_t kKeptCapacity = std::size_t{1} << 20;
-}  // namespace
+ReceiveBuffer::Block ReceiveBuffer::EmptyBlock() {
+    if (spareCount_ > 0) {
+        Block block = std::move(spare_[--spareCount_]);
+        block.size = 0;
+        return block;
+    }
+    // Uninitialised: every byte is written before it is read.
+    return Block{std::make_unique_for_overwrite<std::uint8_t[]>(kBlockSize), 0};
+}
+
+void ReceiveBuffer::Recycle(Block block) {
+    if (block.bytes != nullptr && spareCount_ < kSpareBlocks) {
+        spare_[spareCount_++] = std::move(block);
+    }
+}
 
 void ReceiveBuffer::Append(const std::uint8_t* data, std::size_t size) {
     std::lock_guard lock(mutex_);
-    gathered_.insert(gathered_.end(), data, data + size);
+    // The bytes go on in the last block while it has room, then into new ones.
+    const bool lastHasRoom = head_ < queue_.size() && queue_.back().size < kBlockSize;
+    const std::size_t first = lastHasRoom ? queue_.size() - 1 : queue_.size();
+    const std::size_t room = lastHasRoom ? kBlockSize - queue_.back().size : 0;
+    // Every block the bytes need is queued before any byte is copied, so a failure to grow
+    // leaves only empty blocks behind, which the caller passes over.
+    for (std::size_t needed = size > room ? size - room : 0; needed > 0;
+         needed -= std::min(needed, kBlockSize)) {
+        queue_.push_back(EmptyBlock());
+    }
+    for (std::size_t i = first; size > 0; ++i) {
+        Block& block = queue_[i];
+        const std::size_t piece = std::min(size, kBlockSize - block.size);
+        std::memcpy(block.bytes.get() + block.size, data, piece);
+        block.size += piece;
+        data += piece;
+        size -= piece;
+    }
 }
 
 bool ReceiveBuffer::Refill() {
-    taken_.clear();
-    position_ = 0;
-    if (taken_.capacity() > kKeptCapacity) {
-        std::vector<std::uint8_t>().swap(taken_);
+    std::lock_guard lock(mutex_);
+    Recycle(std::move(taken_));
+    taken_ = Block{};
+    next_ = end_ = nullptr;
+    while (head_ < queue_.size()) {
+        Block block = std::move(queue_[head_++]);
+        if (head_ == queue_.size()) {
+            queue_.clear();
+            head_ = 0;
+        } else if (head_ > queue_.size() / 2) {
+            // Drop the taken places now and then, so a queue that never runs dry stays small.
+            queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
+            head_ = 0;
+        }
+        if (block.size > 0) {
+            // Taken out of the queue, the block is the caller's alone: the reader starts a new one.
+            taken_ = std::move(block);
+            next_ = taken_.bytes.get();
+            end_ = next_ + taken_.size;
+            return true;
+        }
+        Recycle(std::move(block));
     }
-    {
-        std::lock_guard lock(mutex_);
-        taken_.swap(gathered_);
-    }
-    return !taken_.empty();
+    return false;
 }
 
 void ReceiveBuffer::Clear() {
     std::lock_guard lock(mutex_);
-    gathered_.clear();
-    taken_.clear();
-    position_ = 0;
+    queue_.clear();
+    head_ = 0;
+    taken_ = Block{};
+    next_ = end_ = nullptr;
 }
 
 }  // namespace korvel::serial

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,7 +21,7 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 
 class FixedClock : public Clock {
-  public:
+public:
     TimeOfDay Now() const override { return time; }
     TimeOfDay time;
 };
@@ -35,7 +36,7 @@ void WriteFile(const fs::path& path, const std::string& bytes) {
 }
 
 class CaptureLogTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         std::string pattern = (fs::path(::testing::TempDir()) / "capture_log_XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
@@ -149,6 +150,54 @@ TEST_F(CaptureLogTest, FailedSaveSaysWhyAndKeepsTheText) {
         EXPECT_FALSE(log.ChannelOpen());
         EXPECT_EQ(display.Text(), "A\r\nB");
     }
+}
+
+// A full disk, again and again: every save fails the same way, nothing leaks, and the text stays.
+TEST_F(CaptureLogTest, RepeatedSavesOnAFullDiskKeepTheProcessHealthy) {
+    fs::create_symlink("/dev/full", dir_ / "DATA.TXT");
+    CaptureLog log(clock_, (dir_ / "DATA.TXT").string());
+    DisplayStore display;
+    display.Assign(std::string(3 * DisplayStore::kChunkSize / 2, 'x') + "\r\nend");
+    const std::string before = display.Text();
+    for (int i = 0; i < 100; ++i) {
+        const SaveResult result = log.SaveCapture(display);
+        ASSERT_FALSE(result.ok) << "save " << i;
+        ASSERT_FALSE(log.ChannelOpen()) << "save " << i;
+    }
+    EXPECT_EQ(display.Text(), before);
+}
+
+// Root ignores folder permissions, so the read-only folder is tried by an ordinary user in a
+// child process; the child's exit code carries the outcome.
+TEST_F(CaptureLogTest, ReadOnlyFolderRefusesAnOrdinaryUser) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "covered by the failure table when not running as root";
+    }
+    fs::permissions(dir_, fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path folder = dir_ / "read-only";
+    fs::create_directory(folder);
+    fs::permissions(folder, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        constexpr uid_t kNobody = 65534;
+        if (::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) {
+            ::_exit(2);
+        }
+        CaptureLog log(clock_, (folder / "DATA.TXT").string());
+        DisplayStore display;
+        display.Assign("A");
+        const SaveResult result = log.SaveCapture(display);
+        const bool saysWhy = result.message.find(std::strerror(EACCES)) != std::string::npos;
+        ::_exit(!result.ok && saysWhy && display.Text() == "A" ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "1: the save did not fail with the reason; 2: setuid";
+    EXPECT_FALSE(fs::exists(folder / "DATA.TXT"));
 }
 
 // A write that stops part way (here at the process's file size limit) is cut off again, so the

@@ -79,5 +79,31 @@ TEST(DisplayStoreTest, SpansJoinToTheWholeTextAndAssignStartsOver) {
     EXPECT_EQ(display.LongestLineLength(), 1u);
 }
 
+// The line index grows in blocks: lines on both sides of a block boundary, added both ways, keep
+// their starts, and clearing starts the index over.
+TEST(DisplayStoreTest, LineStartsAcrossIndexBlocks) {
+    DisplayStore display;
+    const std::size_t lines = LineIndex::kBlockSize + 3;
+    for (std::size_t i = 1; i < lines; ++i) {
+        if (i % 2 == 0) {
+            display.AppendByte('x');
+            display.AppendLineBreak();
+        } else {
+            display.Append("x\r\n");
+        }
+    }
+    ASSERT_EQ(display.LineCount(), lines);
+    for (std::size_t line : {LineIndex::kBlockSize - 2, LineIndex::kBlockSize - 1,
+                             LineIndex::kBlockSize, LineIndex::kBlockSize + 1}) {
+        EXPECT_EQ(display.LineStart(line), line * 3) << line;
+        EXPECT_EQ(display.LineLength(line), 1u) << line;
+    }
+    EXPECT_EQ(display.LineLength(lines - 1), 0u);
+
+    display.Assign("a\nb");
+    ASSERT_EQ(display.LineCount(), 2u);
+    EXPECT_EQ(display.LineStart(1), 2u);
+}
+
 }  // namespace
 }  // namespace korvel::core

@@ -45,6 +45,30 @@ TEST(ReceiveBuffer, KeepsOrderWhileBothSidesRun) {
     EXPECT_EQ(buffer.Next(), -1);
 }
 
+// One append of several blocks' worth, then more: the bytes come out in order, once.
+TEST(ReceiveBuffer, AppendsLargerThanABlockKeepOrder) {
+    constexpr std::size_t kLarge = 3 * ReceiveBuffer::kBlockSize + 5;
+    std::vector<std::uint8_t> bytes(kLarge + 10);
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        bytes[i] = PatternByte(i);
+    }
+    ReceiveBuffer buffer;
+    buffer.Append(bytes.data(), 1);
+    buffer.Append(bytes.data() + 1, kLarge - 1);
+    EXPECT_EQ(buffer.Next(), PatternByte(0));
+    buffer.Append(bytes.data() + kLarge, 10);
+    std::size_t wrong = 0;
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        wrong += buffer.Next() != PatternByte(i);
+    }
+    EXPECT_EQ(wrong, 0u);
+    EXPECT_EQ(buffer.Next(), -1);
+    buffer.Append(bytes.data(), 2);
+    EXPECT_EQ(buffer.Next(), PatternByte(0));
+    EXPECT_EQ(buffer.Next(), PatternByte(1));
+    EXPECT_EQ(buffer.Next(), -1);
+}
+
 TEST(ReceiveBuffer, ClearDropsTakenAndGatheredBytes) {
     ReceiveBuffer buffer;
     const std::uint8_t bytes[] = {1, 2, 3};

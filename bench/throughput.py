@@ -1,0 +1,369 @@
+#!/usr/bin/env python3
+"""The whole program under load: the built korvel under a private Xvfb, its COM1 opened on the
+virtual device, which streams 40-byte CR LF lines as fast as the program reads them. Prints, for
+each size, how fast the bytes were displayed, what they cost in CPU and memory, how long the window
+took to answer, and whether DATA.TXT holds every byte. It builds nothing: build first, e.g.
+
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DKORVEL_BUILD_BENCH=ON
+    cmake --build build -j2
+    bench/throughput.py --build build
+
+How each figure is taken (MB is 2^20 bytes):
+- displayed: from the click on "Otevřít COM" to the end of the last stretch of work of the
+  program's window thread, sampled every millisecond or so from /proc (the window thread works on
+  every tick that drained bytes, and only for a few microseconds on a tick that found none). A
+  DATA.TXT save made afterwards must hold every byte sent, so an early end would show as a loss.
+- CPU s/MB: user + system time of every thread of the program over the same span.
+- memory: peak resident size (VmHWM) minus the resident size before the port opened, per byte.
+- ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
+  window_ping.py); answered by the program's event loop, so a busy tick delays the answer.
+- longest work: the longest stretch in which the window thread was running or waiting for a CPU
+  without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
+- fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
+  count (the program's rchar) stands for the displayed count only while the display keeps up, so
+  the figure is left out when the last byte was displayed more than two ticks after it arrived;
+  the last run, paced below the display rate, is there to give it.
+"""
+
+import argparse
+import os
+import re
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
+sys.path.insert(0, HERE)
+
+from e2e_support import Screen, Xvfb, start, stop_process, wait_until  # noqa: E402
+from window_ping import WindowPinger  # noqa: E402
+
+MB = 1 << 20
+TICKS = os.sysconf("SC_CLK_TCK")
+COMMAND1 = (8 + 16 + 73 // 2, 192 + 25 // 2)   # "Otevřít COM", in the window's client area
+COMMAND6 = (8 + 16 + 97 // 2, 280 + 49 // 2)   # "ULOŽIT ČTENÍ Z PICAXE"
+HEADER = re.compile(rb"Z\xe1pis : \d\d:\d\d:\d\d\r\n")
+BUSY_NS = 300_000  # window-thread CPU in one sample that counts as work, not an idle tick
+
+
+def stream_file(path):
+    """About 1 MB of numbered 40-byte lines with a few Windows-1250 letters; the device repeats it."""
+    lines = []
+    for number in range(MB // 40):
+        line = b"%08d Teplota 21,5 \xb0C, tlak \x9aum: ok\r\n" % number
+        assert len(line) == 40
+        lines.append(line)
+    data = b"".join(lines)
+    with open(path, "wb") as f:
+        f.write(data)
+    return data
+
+
+def sent_bytes(pattern, count):
+    whole, part = divmod(count, len(pattern))
+    return pattern * whole + pattern[:part]
+
+
+def displayed(received):
+    """The pane's text for the received bytes: CR becomes CR LF, LF is dropped."""
+    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
+
+
+class Proc:
+    """Figures of one running process from /proc."""
+
+    def __init__(self, pid):
+        self.pid = pid
+
+    def _read(self, name):
+        with open(f"/proc/{self.pid}/{name}") as f:
+            return f.read()
+
+    def cpu_ticks(self):
+        fields = self._read("stat").rsplit(")", 1)[1].split()
+        return int(fields[11]) + int(fields[12])  # utime + stime
+
+    def status(self, key):
+        match = re.search(rf"^{key}:\s+(\d+) kB", self._read("status"), re.M)
+        return int(match.group(1)) * 1024
+
+    def rchar(self):
+        return int(re.search(r"^rchar: (\d+)", self._read("io"), re.M).group(1))
+
+    def thread_ns(self, tid):
+        running, waiting, _ = self._read(f"task/{tid}/schedstat").split()
+        return int(running), int(waiting)
+
+    def all_threads_ns(self):
+        total = 0
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            try:
+                total += self.thread_ns(tid)[0]
+            except (FileNotFoundError, ProcessLookupError):
+                pass  # a thread that ended between the listing and the read
+        return total
+
+
+class Sampler:
+    """Samples the window thread's CPU, all threads' CPU and rchar about every millisecond."""
+
+    def __init__(self, proc):
+        self.proc = proc
+        self.samples = []  # (time, window thread running ns, waiting ns, all threads ns, rchar)
+        self._stop = threading.Event()
+        self._thread = threading.Thread(target=self._run, daemon=True)
+
+    def _run(self):
+        while not self._stop.is_set():
+            try:
+                running, waiting = self.proc.thread_ns(self.proc.pid)
+                now = time.monotonic()
+                self.samples.append((now, running, waiting, self.proc.all_threads_ns(),
+                                     self.proc.rchar()))
+            except (FileNotFoundError, ProcessLookupError):
+                return
+            time.sleep(0.001)
+
+    def start(self):
+        self._thread.start()
+
+    def stop(self):
+        self._stop.set()
+        self._thread.join()
+
+    def last_work(self, before):
+        """The end time of the last sample interval with work before `before`."""
+        end = None
+        for a, b in zip(self.samples, self.samples[1:]):
+            if b[0] <= before and b[1] - a[1] >= BUSY_NS:
+                end = b[0]
+        return end
+
+    def longest_work(self, since, until):
+        """(wall seconds, CPU seconds) of the longest stretch without sleep of the window thread."""
+        best = (0.0, 0.0)
+        stretch_start = None
+        for a, b in zip(self.samples, self.samples[1:]):
+            if not since <= a[0] <= until:
+                continue
+            active = (b[1] - a[1]) + (b[2] - a[2]) >= 0.8 * (b[0] - a[0]) * 1e9
+            if active and stretch_start is None:
+                stretch_start = a
+            elif not active and stretch_start is not None:
+                best = max(best, (a[0] - stretch_start[0], (a[1] - stretch_start[1]) / 1e9))
+                stretch_start = None
+        return best
+
+    def fifths(self, rchar_before, count):
+        """CPU s/MB over the first and the last fifth of the bytes received."""
+        def when(received):
+            for s in self.samples:
+                if s[4] - rchar_before >= received:
+                    return s
+            return None
+        marks = [when(count * k // 5) for k in (0, 1, 4, 5)]
+        if None in marks:
+            return None, None
+        per_mb = (count / 5) / MB
+        first = (marks[1][3] - marks[0][3]) / 1e9 / per_mb
+        last = (marks[3][3] - marks[2][3]) / 1e9 / per_mb
+        return first, last
+
+
+def last_record(path):
+    with open(path, "rb") as f:
+        data = f.read()
+    starts = [m.start() for m in HEADER.finditer(data)]
+    if not starts:
+        return None
+    record = data[starts[-1]:]
+    return record[HEADER.match(record).end():-2]
+
+
+def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
+    link = os.path.join(folder, "com1")
+    device = start([os.path.join(args.build, "korvel-device"), "--send-file", pattern_path,
+                    "--repeat", "--bytes", str(count), "--link", link] +
+                   (["--rate", str(rate)] if rate else []),
+                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+    device_lines = []
+    done = threading.Event()
+
+    def pump():
+        for line in device.stdout:
+            device_lines.append((time.monotonic(), line.strip()))
+            if line.startswith("done: sent"):
+                done.set()
+    threading.Thread(target=pump, daemon=True).start()
+    wait_until(lambda: os.path.islink(link), 15, "the virtual device")
+
+    env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "LD_LIBRARY_PATH")}
+    env.update(DISPLAY=screen.display, RS232_COM1=link, QT_QPA_PLATFORM="xcb",
+               XDG_RUNTIME_DIR=folder)
+    capture = os.path.join(folder, "DATA.TXT")
+    if os.path.exists(capture):
+        os.unlink(capture)
+    with open(os.path.join(folder, "korvel.log"), "wb") as log:
+        program = start([os.path.join(args.build, "korvel")], cwd=folder, env=env, stdout=log,
+                        stderr=subprocess.STDOUT)
+    pinger = sampler = None
+    try:
+        window = screen.visible_window_of(program.pid, 30)
+        time.sleep(1.0)  # the first paints and the start-up's allocations settle
+        proc = Proc(program.pid)
+        pinger = WindowPinger(screen.display, window)
+        pinger.start()
+        sampler = Sampler(proc)
+        sampler.start()
+        time.sleep(0.3)
+        rss_before = proc.status("VmRSS")
+        ticks_before, ns_before, rchar_before = proc.cpu_ticks(), proc.all_threads_ns(), proc.rchar()
+        clicked = time.monotonic()
+        screen.click(window, *COMMAND1)
+        if not done.wait(args.timeout):
+            raise RuntimeError(f"the device did not send {count} bytes within {args.timeout} s")
+        # Done sending; the program may still be draining what it holds. Wait for a quiet half
+        # second of the window thread (it works on every tick that finds bytes).
+        def quiet():
+            now = time.monotonic()
+            last = sampler.last_work(now)
+            return last is not None and now - last > 0.5
+        wait_until(quiet, args.timeout, "the window thread to fall quiet", interval=0.05)
+        saving = time.monotonic()
+        end = sampler.last_work(saving)
+        ticks, ns, hwm = proc.cpu_ticks(), proc.all_threads_ns(), proc.status("VmHWM")
+        received_end = next((s[0] for s in sampler.samples if s[4] - rchar_before >= count), None)
+        pinger.stop()
+        sampler.stop()
+
+        screen.click(window, *COMMAND6)
+        expected = displayed(sent_bytes(pattern, count))
+        wanted_size = len(b"Z\xe1pis : 00:00:00\r\n") + len(expected) + 2
+        def saved():
+            return os.path.exists(capture) and os.path.getsize(capture) >= wanted_size
+        try:
+            wait_until(saved, 30, "DATA.TXT", interval=0.1)
+            time.sleep(0.2)
+        except Exception:
+            pass
+        text = last_record(capture) if os.path.exists(capture) else None
+        if text == expected:
+            verdict = "yes"
+        elif text is None:
+            verdict = "NO: nothing saved"
+        else:
+            differ = next((i for i, (a, b) in enumerate(zip(text, expected)) if a != b),
+                          min(len(text), len(expected)))
+            verdict = f"NO: {len(text)} of {len(expected)} bytes, first difference at {differ}"
+
+        lag = end - received_end if received_end else None
+        first, last = sampler.fifths(rchar_before, count)
+        if lag is None or lag > 0.2:
+            first = last = None  # the received count does not mark the display's progress
+        opened = next((t for t, line in device_lines if "terminal opened the port" in line), None)
+        seconds = end - opened
+        longest_ping, pings = pinger.longest(clicked, saving)
+        work_wall, work_cpu = sampler.longest_work(clicked, saving)
+        return {
+            "MB": count / MB,
+            "paced MB/s": rate / MB if rate else None,
+            "MB/s displayed": count / MB / seconds,
+            "open delay ms": (opened - clicked) * 1000,
+            "CPU s/MB": (ns - ns_before) / 1e9 / (count / MB),
+            "CPU s/MB (stat)": (ticks - ticks_before) / TICKS / (count / MB),
+            "peak RSS MB": hwm / MB,
+            "growth B/B": (hwm - rss_before) / count,
+            "ping max ms": longest_ping * 1000 if longest_ping is not None else None,
+            "pings": pings,
+            "unanswered": pinger.unanswered,
+            "work max ms": work_wall * 1000,
+            "work CPU ms": work_cpu * 1000,
+            "fifth 1 s/MB": first,
+            "fifth 5 s/MB": last,
+            "last/first": last / first if first else None,
+            "display lag ms": lag * 1000 if lag is not None else None,
+            "all bytes": verdict,
+        }
+    finally:
+        for helper in (pinger, sampler):
+            if helper is not None:
+                helper.stop()
+        if pinger is not None:
+            pinger.close()
+        stop_process(program)
+        stop_process(device)
+
+
+def print_table(rows):
+    keys = list(rows[0].keys())
+    width = max(len(k) for k in keys)
+    print()
+    for key in keys:
+        cells = []
+        for row in rows:
+            value = row[key]
+            if isinstance(value, float):
+                cells.append(f"{value:>12.4f}" if abs(value) < 10 else f"{value:>12.1f}")
+            elif value is None:
+                cells.append(f"{'-':>12}")
+            else:
+                cells.append(f"{value!s:>12}")
+        print(f"{key:<{width}}  " + " ".join(cells))
+
+
+def logic_benchmarks(build):
+    for name, what in (("korvel_drain_bench", "the drain logic alone"),
+                       ("korvel_library_drain_bench", "the drain through our serial library")):
+        program = os.path.join(build, "bench", name)
+        if not os.access(program, os.X_OK):
+            print(f"\n(no {program}: configure with -DKORVEL_BUILD_BENCH=ON)")
+            continue
+        print(f"\n{what.capitalize()} (Google Benchmark; bytes_per_second is per CPU second):",
+              flush=True)
+        subprocess.run([program, "--benchmark_counters_tabular=true"], check=False)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
+    parser.add_argument("--build", default="build", help="the build folder (default: build)")
+    parser.add_argument("--sizes", default="1,10,50", help="megabytes to stream, comma-separated")
+    parser.add_argument("--paced", type=float, default=25,
+                        help="MB/s of a last, paced 50 MB run, slow enough for the display to keep "
+                             "up, for the fifths (default 25; 0: none)")
+    parser.add_argument("--timeout", type=float, default=300, help="seconds allowed per step")
+    parser.add_argument("--no-logic", action="store_true", help="skip the logic benchmark")
+    args = parser.parse_args()
+    args.build = os.path.abspath(args.build)
+    for name in ("korvel", "korvel-device"):
+        if not os.access(os.path.join(args.build, name), os.X_OK):
+            sys.exit(f"{args.build}/{name} is missing: build first")
+
+    print(f"{time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} CPUs, "
+          f"load average {os.getloadavg()[0]:.2f} (other work on the machine skews every figure)")
+    xvfb = Xvfb()
+    rows = []
+    try:
+        screen = Screen(xvfb.display)
+        with tempfile.TemporaryDirectory() as folder:
+            pattern_path = os.path.join(folder, "lines.bin")
+            pattern = stream_file(pattern_path)
+            for size in (int(s) for s in args.sizes.split(",")):
+                print(f"streaming {size} MB ...", flush=True)
+                rows.append(run_once(args, screen, folder, pattern, pattern_path, size * MB))
+            if args.paced:
+                print(f"streaming 50 MB paced at {args.paced:g} MB/s ...", flush=True)
+                rows.append(run_once(args, screen, folder, pattern, pattern_path, 50 * MB,
+                                     int(args.paced * MB)))
+    finally:
+        xvfb.close()
+    print_table(rows)
+    print(f"load average after: {os.getloadavg()[0]:.2f}")
+    if not args.no_logic:
+        logic_benchmarks(args.build)
+
+
+if __name__ == "__main__":
+    main()

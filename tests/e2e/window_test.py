@@ -1,0 +1,165 @@
+"""The built program end to end: its window under a private Xvfb, driven with xdotool, our serial
+library on a pseudo-terminal (RS232_COM1 names the device end the program opens)."""
+
+import os
+import re
+import signal
+import subprocess
+import tempfile
+import time
+import unittest
+
+from e2e_support import (COMMAND1, COMMAND3, COMMAND6, FRAME, TEXT1, HarnessError, Screen,
+                         VirtualDevice, Xvfb, program_environment, read_available, read_exactly,
+                         required_program, start, stop_process, wait_until)
+
+PROGRAM = required_program("KORVEL_PROGRAM")
+DEVICE = required_program("KORVEL_DEVICE")
+
+HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
+SLOW = 90  # seconds for anything that needs the program to start or answer (sanitizer builds)
+
+
+def displayed(received):
+    """What the receive pane holds for the received bytes: CR becomes CR LF, LF is dropped."""
+    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
+
+
+def capture_records(data):
+    """Splits DATA.TXT into the texts of its records, checking each header."""
+    starts = [m.start() for m in HEADER.finditer(data)]
+    if not starts or starts[0] != 0:
+        raise AssertionError(f"DATA.TXT does not start with a record header: {data[:40]!r}")
+    ends = starts[1:] + [len(data)]
+    texts = []
+    for start, end in zip(starts, ends):
+        record = data[start:end]
+        header = HEADER.match(record)
+        if not record.endswith(b"\r\n"):
+            raise AssertionError(f"a record does not end its line: {record[-20:]!r}")
+        texts.append(record[header.end():-2])
+    return texts
+
+
+class WindowSession(unittest.TestCase):
+    """A private X server and a temporary folder for one run of the program; the test classes
+    build on it."""
+
+    # What the program is started under (a memory checker, say), and the deadline for anything
+    # that needs the program to start or answer.
+    launcher = []
+    slow = SLOW
+    settle = 0.3  # seconds for the first paint and the focus to settle before any input
+
+    def setUp(self):
+        self.folder = tempfile.TemporaryDirectory()
+        self.addCleanup(self.folder.cleanup)
+        self.xvfb = Xvfb()
+        self.addCleanup(self.xvfb.close)
+        self.screen = Screen(self.xvfb.display)
+
+    def start_program(self, port_path):
+        env = program_environment(self.xvfb.display, port_path, self.folder.name)
+        # The program's messages go to a file: a pipe nobody reads could fill and stall it.
+        self.log_path = os.path.join(self.folder.name, "korvel.log")
+        with open(self.log_path, "wb") as log:
+            self.program = start([*self.launcher, PROGRAM], cwd=self.folder.name, env=env,
+                                 stdout=log, stderr=subprocess.STDOUT)
+        self.addCleanup(stop_process, self.program)
+        try:
+            self.window = self.screen.visible_window_of(self.program.pid, self.slow)
+        except HarnessError:
+            stop_process(self.program)
+            raise HarnessError("no window: " + self.program_messages()) from None
+        self.assertIn("KORVEL", self.screen.window_name(self.window))
+        time.sleep(self.settle)
+
+    def program_messages(self):
+        with open(self.log_path, "rb") as log:
+            return log.read().decode(errors="replace")[-4000:]
+
+    def click(self, control):
+        self.screen.click(self.window, FRAME[0] + control[0], FRAME[1] + control[1])
+
+    def save_until(self, expected_text):
+        """Presses Command6 until the newest record of DATA.TXT holds expected_text (the pane
+        fills on the program's timer); returns the texts of all records."""
+        path = os.path.join(self.folder.name, "DATA.TXT")
+        last = [b""]
+
+        def saved():
+            self.click(COMMAND6)
+            time.sleep(0.2)
+            if not os.path.exists(path):
+                return None
+            with open(path, "rb") as f:
+                texts = capture_records(f.read())
+            last[0] = texts[-1]
+            return texts if texts[-1] == expected_text else None
+
+        try:
+            return wait_until(saved, self.slow, "DATA.TXT to hold what the device sent", interval=0.3)
+        except HarnessError as error:
+            raise AssertionError(f"{error}; newest record: {last[0][:200]!r}") from None
+
+    def assert_program_ends(self):
+        try:
+            code = self.program.wait(timeout=self.slow)
+        except subprocess.TimeoutExpired:
+            raise AssertionError("the program did not end") from None
+        self.assertEqual(code, 0, self.program_messages())
+
+
+class WindowTest(WindowSession):
+    def test_bytes_both_ways_saved_byte_for_byte_then_quit(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        slave_path = os.ttyname(slave)
+        # Let go of our end's twin: the master then shows a hang-up until the program opens it.
+        os.close(slave)
+        self.start_program(slave_path)
+        self.assertEqual(self.screen.window_position(self.window), (124, 88))
+
+        # The focus starts in the send pane: the digits land there before anything is clicked.
+        # Clicking Command1 takes the focus, so a click at the end of the pane brings it back for
+        # the Enter that sends the number as one byte (an empty line would send 0).
+        self.screen.keys(self.window, "6", "5")
+        self.click(COMMAND1)
+        self.click(TEXT1)
+        self.screen.keys(self.window, "Return")
+        self.assertEqual(read_exactly(master, 1, SLOW, "the typed byte"), b"A")
+        self.assertEqual(read_available(master, 0.5), b"", "only one byte for one Enter")
+
+        # Every byte value, with line ends of each kind, from the device side.
+        sent = bytes(range(256)) + b"first line\r\nLF only\nCR only\rlast"
+        os.write(master, sent)
+        texts = self.save_until(displayed(sent))
+        for text in texts:
+            self.assertTrue(displayed(sent).startswith(text), "an earlier record is a prefix")
+
+        self.click(COMMAND3)
+        self.assert_program_ends()
+
+    def test_virtual_device_answers_typed_number_then_close_box(self):
+        link = os.path.join(self.folder.name, "com1")
+        device = VirtualDevice(DEVICE, "--link", link)
+        self.addCleanup(device.close)
+        self.start_program(link)
+
+        self.click(COMMAND1)
+        device.output.wait_for("terminal opened the port", SLOW)
+        self.click(TEXT1)
+        self.screen.keys(self.window, "6", "5", "Return")
+        device.output.wait_for(r"^received 65 'A'$", SLOW)
+        # The device answers "65" CR LF, which the pane shows as the line 65.
+        self.save_until(b"65\r\n")
+
+        self.screen.ask_to_close(self.window)
+        self.assert_program_ends()
+        device.output.wait_for("terminal closed the port", SLOW)
+        code, lines = device.stop(signal.SIGINT)
+        self.assertEqual((code, lines[-1]), (0, "sent 4 bytes, received 1 bytes"))
+
+
+if __name__ == "__main__":
+    unittest.main(verbosity=2)

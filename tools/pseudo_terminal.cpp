@@ -1,0 +1,140 @@
+#include "pseudo_terminal.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <ostream>
+
+#include "stop_signal.h"
+
+namespace korvel::device {
+namespace {
+
+// How long to pause between looks while no terminal holds the port.
+constexpr int kDisconnectedPauseMs = 50;
+
+std::string SystemError(const char* what) {
+    return std::string(what) + ": " + std::strerror(errno);
+}
+
+}  // namespace
+
+PseudoTerminal::~PseudoTerminal() {
+    if (master_ >= 0) {
+        close(master_);
+    }
+}
+
+std::string PseudoTerminal::Open() {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0) {
+        return SystemError("cannot create a pseudo-terminal");
+    }
+    if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
+        return SystemError("cannot set up the pseudo-terminal");
+    }
+    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+        return SystemError("cannot unlock the pseudo-terminal");
+    }
+    char name[128];
+    if (ptsname_r(master_, name, sizeof name) != 0) {
+        return SystemError("cannot name the pseudo-terminal");
+    }
+    slavePath_ = name;
+
+    // Open the slave once to make it raw, then let go of it: from then on the master shows a
+    // hang-up until the terminal opens the port.
+    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (slave < 0) {
+        return SystemError("cannot open the pseudo-terminal's device");
+    }
+    termios settings{};
+    bool ok = tcgetattr(slave, &settings) == 0;
+    if (ok) {
+        cfmakeraw(&settings);
+        settings.c_cflag |= CLOCAL | CREAD;
+        ok = tcsetattr(slave, TCSANOW, &settings) == 0;
+    }
+    const std::string error = ok ? std::string() : SystemError("cannot make the device raw");
+    close(slave);
+    return error;
+}
+
+PseudoTerminal::Wait PseudoTerminal::WaitFor(short events, int timeoutMs) {
+    const int revents = device::WaitFor(master_, events, timeoutMs);
+    if (revents == kStopped) {
+        return Wait::kStopped;
+    }
+    if (revents == 0) {
+        // No hang-up reported: someone holds the port.
+        NoteConnected(true);
+        return Wait::kTimeout;
+    }
+    // Bytes the terminal wrote before it closed the port can still be read.
+    if ((events & POLLIN) != 0 && (revents & POLLIN) != 0) {
+        NoteConnected((revents & POLLHUP) == 0);
+        return Wait::kReady;
+    }
+    if ((revents & (POLLHUP | POLLERR)) != 0) {
+        NoteConnected(false);
+        return device::WaitFor(-1, 0, kDisconnectedPauseMs) == kStopped ? Wait::kStopped
+                                                                        : Wait::kDisconnected;
+    }
+    NoteConnected(true);
+    return Wait::kReady;
+}
+
+ssize_t PseudoTerminal::Read(std::span<char> buffer) {
+    const ssize_t n = read(master_, buffer.data(), buffer.size());
+    if (n < 0 && errno == EIO) {
+        NoteConnected(false);
+    }
+    return n;
+}
+
+ssize_t PseudoTerminal::Write(std::span<const char> bytes) {
+    return write(master_, bytes.data(), bytes.size());
+}
+
+bool PseudoTerminal::WriteAll(std::string_view bytes, std::uint64_t& sent) {
+    while (!bytes.empty()) {
+        switch (WaitFor(POLLOUT, 100)) {
+            case Wait::kStopped:
+            case Wait::kDisconnected:
+                return false;
+            case Wait::kTimeout:
+                continue;
+            case Wait::kReady:
+                break;
+        }
+        const ssize_t n = Write(bytes);
+        if (n < 0) {
+            if (errno == EAGAIN || errno == EINTR) {
+                continue;
+            }
+            return false;
+        }
+        sent += static_cast<std::uint64_t>(n);
+        bytes.remove_prefix(static_cast<std::size_t>(n));
+    }
+    return true;
+}
+
+void PseudoTerminal::NoteConnected(bool connected) {
+    if (connected == connected_) {
+        return;
+    }
+    connected_ = connected;
+    if (log_ != nullptr) {
+        *log_ << (connected ? "terminal opened the port" : "terminal closed the port; waiting")
+              << std::endl;
+    }
+}
+
+}  // namespace korvel::device

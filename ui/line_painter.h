@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QFont>
+#include <QPalette>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "display_store.h"
+#include "line_metrics.h"
+
+class QPainter;
+class QRectF;
+
+namespace korvel::ui {
+
+// Paints one line of the receive pane straight from the display store: only the part that the
+// view shows, whatever the line's length, with the selected part highlighted.
+class LinePainter {
+public:
+    // What the view shows: its horizontal scroll offset, width and line height, in pixels.
+    struct View {
+        qreal scroll = 0;
+        int width = 0;
+        int lineHeight = 1;
+    };
+
+    LinePainter(const core::DisplayStore& store, LineMetrics& metrics)
+        : store_(store), metrics_(metrics) {}
+
+    // The font must be the one the metrics were measured with.
+    void SetFont(const QFont& font) { font_ = font; }
+
+    // selection: [begin, end) byte offsets; a selected line break shows as the width of a blank.
+    void Paint(QPainter& painter, const QPalette& palette, std::size_t line, int top,
+               std::pair<std::size_t, std::size_t> selection, const View& view);
+
+private:
+    // Draws bytes from x on, as far as the view reaches; control codes as boxes.
+    void PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
+                    const QColor& color, const View& view);
+    void PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell);
+
+    const core::DisplayStore& store_;
+    LineMetrics& metrics_;
+    QFont font_;
+};
+
+}  // namespace korvel::ui

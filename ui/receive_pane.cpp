@@ -1,0 +1,361 @@
+#include "receive_pane.h"
+
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPainter>
+#include <QScrollBar>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <string>
+
+#include "cp1250.h"
+
+namespace korvel::ui {
+
+namespace {
+
+constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
+
+int ClampToScroll(double value) {
+    return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(kMaxScroll)));
+}
+
+}  // namespace
+
+ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
+    : QAbstractScrollArea(parent), store_(store), metrics_(store), painter_(store, metrics_) {
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled, false);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    viewport()->setAutoFillBackground(true);
+    ApplyFont();
+}
+
+void ReceivePane::ContentAppended() {
+    if (caret_ > store_.Size() || anchor_ > store_.Size()) {
+        anchor_ = caret_ = 0;
+    }
+    const bool follow = AtEnd() && !HasSelection();
+    UpdateScrollRanges();
+    if (follow) {
+        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
+    }
+    viewport()->update();
+}
+
+void ReceivePane::ContentReplaced() {
+    anchor_ = caret_ = 0;
+    preferredX_ = -1;
+    metrics_.Reset();
+    verticalScrollBar()->setValue(0);
+    horizontalScrollBar()->setValue(0);
+    UpdateScrollRanges();
+    viewport()->update();
+}
+
+std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
+    return {std::min(anchor_, caret_), std::max(anchor_, caret_)};
+}
+
+QString ReceivePane::SelectedText() const {
+    const auto [begin, end] = Selection();
+    std::string bytes;
+    store_.CopyBytes(begin, end - begin, bytes);
+    QString text;
+    text.reserve(static_cast<qsizetype>(bytes.size()));
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+            text += u'\n';
+            ++i;
+        } else if (byte == 0) {
+            text += LineMetrics::Glyph(0);  // a NUL would cut the text short on the clipboard
+        } else {
+            text += QChar(static_cast<char16_t>(core::DecodeCp1250(byte)));
+        }
+    }
+    return text;
+}
+
+void ReceivePane::SelectAll() {
+    anchor_ = 0;
+    caret_ = store_.Size();
+    viewport()->update();
+}
+
+void ReceivePane::CopySelection() const {
+    if (HasSelection()) {
+        QGuiApplication::clipboard()->setText(SelectedText());
+    }
+}
+
+std::size_t ReceivePane::FirstVisibleLine() const {
+    return static_cast<std::size_t>(verticalScrollBar()->value());
+}
+
+bool ReceivePane::AtEnd() const {
+    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+}
+
+void ReceivePane::ApplyFont() {
+    drawFont_ = font();
+    drawFont_.setKerning(false);  // keeps every position the plain sum of per-byte advances
+    metrics_.SetFont(drawFont_);
+    painter_.SetFont(drawFont_);
+    UpdateScrollRanges();
+    viewport()->update();
+}
+
+int ReceivePane::LineHeight() const {
+    return std::max(1, QFontMetrics(drawFont_).lineSpacing());
+}
+
+int ReceivePane::VisibleLines() const {
+    return std::max(1, viewport()->height() / LineHeight());
+}
+
+void ReceivePane::UpdateScrollRanges() {
+    QScrollBar* bar = verticalScrollBar();
+    const std::size_t lines = store_.LineCount();
+    const auto visible = static_cast<std::size_t>(VisibleLines());
+    bar->setSingleStep(1);
+    bar->setPageStep(static_cast<int>(visible));
+    bar->setRange(0, ClampToScroll(lines > visible ? static_cast<double>(lines - visible) : 0.0));
+    UpdateHorizontalRange();
+}
+
+void ReceivePane::UpdateHorizontalRange() {
+    // The longest line at an average width, widened to the exact width of the lines in view.
+    double width = static_cast<double>(store_.LongestLineLength()) * metrics_.AverageAdvance();
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t last =
+        std::min(store_.LineCount(), first + static_cast<std::size_t>(VisibleLines()) + 1);
+    for (std::size_t line = first; line < last; ++line) {
+        width = std::max(width, metrics_.LineWidth(line));
+    }
+    QScrollBar* bar = horizontalScrollBar();
+    const int viewWidth = viewport()->width();
+    bar->setPageStep(std::max(1, viewWidth));
+    bar->setSingleStep(std::max(1, qRound(metrics_.AverageAdvance() * 2)));
+    bar->setRange(0, ClampToScroll(std::ceil(width) + 2 - viewWidth));
+}
+
+std::size_t ReceivePane::LineOf(std::size_t offset) const {
+    std::size_t low = 0;
+    std::size_t high = store_.LineCount();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (store_.LineStart(middle) <= offset) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
+std::size_t ReceivePane::OffsetAt(QPoint point) {
+    const int height = LineHeight();
+    const long long row = point.y() >= 0 ? point.y() / height : -1 - (-point.y() - 1) / height;
+    const long long last = static_cast<long long>(store_.LineCount()) - 1;
+    const auto line = static_cast<std::size_t>(
+        std::clamp(static_cast<long long>(FirstVisibleLine()) + row, 0LL, last));
+    const qreal x = point.x() + horizontalScrollBar()->value();
+    return store_.LineStart(line) + metrics_.NearestIndex(line, x);
+}
+
+void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
+    caret_ = offset;
+    if (!extend) {
+        anchor_ = offset;
+    }
+    EnsureCaretVisible();
+    viewport()->update();
+}
+
+void ReceivePane::EnsureCaretVisible() {
+    const std::size_t line = LineOf(caret_);
+    QScrollBar* vertical = verticalScrollBar();
+    const auto visible = static_cast<std::size_t>(VisibleLines());
+    if (line < FirstVisibleLine()) {
+        vertical->setValue(ClampToScroll(static_cast<double>(line)));
+    } else if (line >= FirstVisibleLine() + visible) {
+        vertical->setValue(ClampToScroll(static_cast<double>(line - visible + 1)));
+    }
+    QScrollBar* horizontal = horizontalScrollBar();
+    const int viewWidth = viewport()->width();
+    const qreal x = metrics_.X(line, caret_ - store_.LineStart(line));
+    if (x < horizontal->value()) {
+        horizontal->setValue(ClampToScroll(x - viewWidth / 4.0));
+    } else if (x > horizontal->value() + viewWidth - 2) {
+        horizontal->setValue(ClampToScroll(x - viewWidth * 3 / 4.0));
+    }
+}
+
+bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
+    const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
+    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
+    const std::size_t line = LineOf(caret_);
+    const std::size_t start = store_.LineStart(line);
+    const std::size_t end = start + store_.LineLength(line);
+    const std::size_t lastLine = store_.LineCount() - 1;
+    const auto visible = static_cast<std::size_t>(VisibleLines());
+    // Up and Down keep the caret near the same x on lines of any length.
+    const auto onLine = [&](std::size_t target) {
+        if (preferredX_ < 0) {
+            preferredX_ = metrics_.X(line, caret_ - start);
+        }
+        return store_.LineStart(target) + metrics_.NearestIndex(target, preferredX_);
+    };
+    std::size_t offset = caret_;
+    bool vertical = true;
+    switch (event.key()) {
+        case Qt::Key_Up:
+            offset = line > 0 ? onLine(line - 1) : caret_;
+            break;
+        case Qt::Key_Down:
+            offset = line < lastLine ? onLine(line + 1) : caret_;
+            break;
+        case Qt::Key_PageUp:
+            offset = onLine(line > visible ? line - visible : 0);
+            break;
+        case Qt::Key_PageDown:
+            offset = onLine(std::min(lastLine, line + visible));
+            break;
+        default:
+            vertical = false;
+            break;
+    }
+    if (!vertical) {
+        switch (event.key()) {
+            case Qt::Key_Left:
+                offset = caret_ > start ? caret_ - 1
+                         : line > 0     ? store_.LineStart(line - 1) + store_.LineLength(line - 1)
+                                        : caret_;
+                break;
+            case Qt::Key_Right:
+                offset = caret_ < end      ? caret_ + 1
+                         : line < lastLine ? store_.LineStart(line + 1)
+                                           : caret_;
+                break;
+            case Qt::Key_Home:
+                offset = control ? 0 : start;
+                break;
+            case Qt::Key_End:
+                offset = control ? store_.Size() : end;
+                break;
+            default:
+                return false;
+        }
+        preferredX_ = -1;
+    }
+    MoveCaret(offset, extend);
+    return true;
+}
+
+void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
+    QPainter painter(viewport());
+    painter.setFont(drawFont_);
+    const int height = LineHeight();
+    const std::size_t first = FirstVisibleLine();
+    const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 2;
+    const std::size_t last = std::min(store_.LineCount(), first + rows);
+    const LinePainter::View view{static_cast<qreal>(horizontalScrollBar()->value()),
+                                 viewport()->width(), height};
+    for (std::size_t line = first; line < last; ++line) {
+        painter_.Paint(painter, palette(), line, static_cast<int>(line - first) * height,
+                       Selection(), view);
+    }
+    if (hasFocus()) {
+        const std::size_t line = LineOf(caret_);
+        if (line >= first && line < last) {
+            const qreal x =
+                metrics_.X(line, caret_ - store_.LineStart(line)) - horizontalScrollBar()->value();
+            painter.fillRect(QRectF(x, static_cast<qreal>(line - first) * height, 1, height),
+                             palette().color(QPalette::Text));
+        }
+    }
+}
+
+void ReceivePane::resizeEvent(QResizeEvent* event) {
+    QAbstractScrollArea::resizeEvent(event);
+    UpdateScrollRanges();
+}
+
+void ReceivePane::changeEvent(QEvent* event) {
+    QAbstractScrollArea::changeEvent(event);
+    if (event->type() == QEvent::FontChange) {
+        ApplyFont();
+    }
+}
+
+void ReceivePane::scrollContentsBy(int /*dx*/, int dy) {
+    if (dy != 0) {
+        UpdateHorizontalRange();  // the lines now in view may be wider than the estimate
+    }
+    viewport()->update();
+}
+
+void ReceivePane::keyPressEvent(QKeyEvent* event) {
+    if (event->matches(QKeySequence::Copy)) {
+        CopySelection();
+    } else if (event->matches(QKeySequence::SelectAll)) {
+        SelectAll();
+    } else if (!MoveCaretByKey(*event)) {
+        QAbstractScrollArea::keyPressEvent(event);
+    }
+}
+
+void ReceivePane::mousePressEvent(QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton) {
+        QAbstractScrollArea::mousePressEvent(event);
+        return;
+    }
+    preferredX_ = -1;
+    MoveCaret(OffsetAt(event->position().toPoint()),
+              event->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+void ReceivePane::mouseMoveEvent(QMouseEvent* event) {
+    if (event->buttons().testFlag(Qt::LeftButton)) {
+        preferredX_ = -1;
+        MoveCaret(OffsetAt(event->position().toPoint()), true);
+    }
+}
+
+void ReceivePane::mouseReleaseEvent(QMouseEvent* event) {
+    event->accept();
+}
+
+void ReceivePane::contextMenuEvent(QContextMenuEvent* event) {
+    QMenu menu(this);
+    QAction* copy = menu.addAction(QStringLiteral("Kopírovat"));
+    copy->setEnabled(HasSelection());
+    QAction* selectAll = menu.addAction(QStringLiteral("Vybrat vše"));
+    selectAll->setEnabled(!store_.Empty());
+    QAction* chosen = menu.exec(event->globalPos());
+    if (chosen == copy) {
+        CopySelection();
+    } else if (chosen == selectAll) {
+        SelectAll();
+    }
+}
+
+void ReceivePane::focusInEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusInEvent(event);
+    viewport()->update();
+}
+
+void ReceivePane::focusOutEvent(QFocusEvent* event) {
+    QAbstractScrollArea::focusOutEvent(event);
+    viewport()->update();
+}
+
+}  // namespace korvel::ui

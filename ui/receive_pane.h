@@ -1,0 +1,76 @@
+#pragma once
+
+#include <QAbstractScrollArea>
+#include <cstddef>
+#include <utility>
+
+#include "display_store.h"
+#include "line_metrics.h"
+#include "line_painter.h"
+
+namespace korvel::ui {
+
+// The receive pane: a locked multi-line text box that draws straight from the display store.
+// It keeps no copy of the text: it lays out and paints only the visible lines, decoding
+// Windows-1250 as it paints. Lines do not wrap; both scroll bars are always shown. The user can
+// scroll, select with the mouse or the keyboard, copy and select all, but never change the text.
+// Positions (caret, selection) are byte offsets into the store.
+class ReceivePane : public QAbstractScrollArea {
+    Q_OBJECT
+
+public:
+    explicit ReceivePane(const core::DisplayStore& store, QWidget* parent = nullptr);
+
+    // After bytes were appended to the store: the scroll ranges grow, and the view follows the
+    // end when it was at the end and nothing is selected. Asks for one repaint.
+    void ContentAppended();
+    // After the store's text was replaced: selection and view start over.
+    void ContentReplaced();
+
+    bool HasSelection() const { return anchor_ != caret_; }
+    // The selection as [begin, end) byte offsets.
+    std::pair<std::size_t, std::size_t> Selection() const;
+    QString SelectedText() const;
+    void SelectAll();
+    void CopySelection() const;
+
+    std::size_t FirstVisibleLine() const;
+    bool AtEnd() const;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+
+private:
+    void ApplyFont();
+    void UpdateScrollRanges();
+    void UpdateHorizontalRange();
+    int LineHeight() const;
+    int VisibleLines() const;
+    std::size_t LineOf(std::size_t offset) const;
+    std::size_t OffsetAt(QPoint point);
+    // Moves the caret; with `extend` the anchor stays and the selection grows or shrinks.
+    void MoveCaret(std::size_t offset, bool extend);
+    void EnsureCaretVisible();
+    bool MoveCaretByKey(const QKeyEvent& event);
+
+    const core::DisplayStore& store_;
+    LineMetrics metrics_;
+    LinePainter painter_;
+    QFont drawFont_;
+    std::size_t anchor_ = 0;
+    std::size_t caret_ = 0;
+    // Where Up and Down keep the caret, across lines of different length.
+    qreal preferredX_ = -1;
+};
+
+}  // namespace korvel::ui

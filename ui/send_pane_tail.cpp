@@ -1,0 +1,48 @@
+#include "send_pane_tail.h"
+
+#include <QTextDocument>
+#include <algorithm>
+
+#include "cp1250.h"
+
+namespace korvel::ui {
+
+namespace {
+
+constexpr std::size_t kTailLength = 5;
+
+bool IsLineBreak(QChar character) {
+    return character == QChar::ParagraphSeparator || character == QChar::LineSeparator ||
+           character == u'\n' || character == u'\r';
+}
+
+}  // namespace
+
+std::string SendPaneTail(const QTextDocument& document) {
+    std::string reversed;
+    // The document always ends with the separator that closes its last block; that one is not text.
+    int position = document.characterCount() - 2;
+    while (position >= 0 && reversed.size() < kTailLength) {
+        const QChar character = document.characterAt(position--);
+        if (IsLineBreak(character)) {
+            reversed += "\n\r";
+            continue;
+        }
+        char32_t code = character.unicode();
+        if (character.isLowSurrogate() && position >= 0) {
+            const QChar high = document.characterAt(position);
+            if (high.isHighSurrogate()) {
+                code = QChar::surrogateToUcs4(high, character);
+                --position;
+            }
+        }
+        reversed += static_cast<char>(core::EncodeCp1250(code));
+    }
+    std::reverse(reversed.begin(), reversed.end());
+    if (reversed.size() > kTailLength) {
+        reversed.erase(0, reversed.size() - kTailLength);
+    }
+    return reversed;
+}
+
+}  // namespace korvel::ui

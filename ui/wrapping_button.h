@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QPushButton>
+
+namespace korvel::ui {
+
+// A push button whose caption is centred and wraps at blanks onto further lines, as the window's
+// tall buttons need; a plain QPushButton draws one line and cuts the rest off. It is never a
+// default button, so Enter typed elsewhere never presses it.
+class WrappingButton : public QPushButton {
+    Q_OBJECT
+
+public:
+    explicit WrappingButton(const QString& text, QWidget* parent = nullptr);
+
+    // The area the caption is drawn in.
+    QRect CaptionRect() const;
+    static constexpr int kCaptionFlags = Qt::AlignCenter | Qt::TextWordWrap;
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
+}  // namespace korvel::ui
