@@ -4,6 +4,7 @@
 #include <string_view>
 #include <utility>
 
+#include "capture_file.h"
 #include "display_store.h"
 
 namespace korvel::core {
@@ -20,7 +21,7 @@ public:
     virtual TimeOfDay Now() const = 0;
 };
 
-// The local time of day.
+// The local time of day. Each system has its own file for this, chosen by the build.
 class SystemClock final : public Clock {
 public:
     TimeOfDay Now() const override;
@@ -40,19 +41,18 @@ class CaptureLog {
 public:
     explicit CaptureLog(const Clock& clock, std::string path = "DATA.TXT")
         : clock_(clock), path_(std::move(path)) {}
-    ~CaptureLog() { CloseChannel(); }
     CaptureLog(const CaptureLog&) = delete;
     CaptureLog& operator=(const CaptureLog&) = delete;
 
     SaveResult SaveCapture(const DisplayStore& display);
     // Closes the capture channel if it is open; the quit and close paths call it.
     void CloseChannel();
-    bool ChannelOpen() const { return fd_ >= 0; }
+    bool ChannelOpen() const { return file_.IsOpen(); }
 
 private:
     const Clock& clock_;
     std::string path_;
-    int fd_ = -1;
+    CaptureFile file_;
 };
 
 }  // namespace korvel::core

@@ -1,10 +1,10 @@
 #include "leading_number.h"
 
-#include <locale.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+
+#include "c_locale_number.h"
 
 namespace korvel::core {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 // Walks the text as if every blank, tab, line feed and carriage return had been removed first,
 // without copying it: only the characters of the number itself are ever looked at.
 class Cursor {
-  public:
+public:
     explicit Cursor(std::string_view text) : text_(text) { Skip(); }
 
     bool AtEnd() const { return pos_ >= text_.size(); }
@@ -22,7 +22,7 @@ class Cursor {
         Skip();
     }
 
-  private:
+private:
     static bool Ignored(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
     void Skip() {
         while (pos_ < text_.size() && Ignored(text_[pos_])) {
@@ -67,20 +67,6 @@ double ReadPatternDigits(Cursor& cursor, int base) {
     return static_cast<double>(static_cast<std::int32_t>(pattern));
 }
 
-// The number is converted in the "C" locale: the window's toolkit switches the process to the
-// user's locale, whose decimal separator may be a comma, but a period is the only separator here.
-double ToDouble(const std::string& number) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
-    if (cLocale == static_cast<locale_t>(0)) {
-        return std::strtod(number.c_str(), nullptr);
-    }
-    const locale_t previous = uselocale(cLocale);
-    // Overflow gives +/-HUGE_VAL, which is infinity for a double; underflow gives 0.
-    const double value = std::strtod(number.c_str(), nullptr);
-    uselocale(previous);
-    return value;
-}
-
 std::size_t AppendDigits(Cursor& cursor, std::string& out) {
     std::size_t count = 0;
     while (!cursor.AtEnd() && IsDecimalDigit(cursor.Peek())) {
@@ -122,7 +108,8 @@ double ReadDecimal(Cursor& cursor) {
             cursor = probe;
         }
     }
-    return ToDouble(number);
+    // Overflow gives +/-infinity, underflow 0.
+    return ToDoubleInCLocale(number);
 }
 
 }  // namespace

@@ -7,12 +7,18 @@
 
 namespace korvel::serial {
 
+// The file name of the serial-port library on this system, for the loader's caller:
+// "librs232.so" on Linux, "RS232.dll" on Windows.
+extern const char* const kLibraryName;
+
 // Loads the serial-port library at run time and forwards the six routines to it. Each routine is
 // looked up by name at its first call. When the library or a routine is missing, OPENCOM gives 0
 // and the other calls do nothing; Error() says why.
 class Rs232Loader final : public core::SerialLibrary {
 public:
     // Loads `name` through the system's library search; when that fails, from `fallbackFolder`.
+    // On Windows the search covers only the program's own folder and the system folder, never
+    // the current directory, so a file planted next to a document cannot be loaded instead.
     Rs232Loader(std::string name, std::string fallbackFolder);
     ~Rs232Loader() override;
     Rs232Loader(const Rs232Loader&) = delete;

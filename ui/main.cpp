@@ -7,7 +7,8 @@
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    korvel::serial::Rs232Loader library("librs232.so", korvel::serial::ProgramFolder());
+    korvel::serial::Rs232Loader library(korvel::serial::kLibraryName,
+                                        korvel::serial::ProgramFolder());
     if (!library.Loaded()) {
         // The window still opens; every open then shows "COM CHYBA".
         std::fprintf(stderr, "korvel: %s\n", library.Error().c_str());

@@ -8,12 +8,15 @@ namespace korvel::serial {
 enum class Parity { None, Odd, Even, Mark, Space };
 enum class StopBits { One, OneAndHalf, Two };
 
-// The line settings of an open port, as values rather than OPENCOM's codes.
+// The settings of an open port, as values rather than OPENCOM's codes.
 struct LineSettings {
     std::int32_t baud = 0;
     Parity parity = Parity::None;
     int dataBits = 8;
     StopBits stopBits = StopBits::One;
+    // OPENCOM's buffer size, a hint for the system's own queues where it has them (Windows);
+    // never a limit on what the port holds.
+    int bufferSize = 0;
 
     bool operator==(const LineSettings&) const = default;
 };

@@ -5,17 +5,20 @@
 
 namespace korvel::serial {
 
-// Which device stands for a port number.
+// Which device stands for a port number. Each system has its own file for this.
 //
-// The environment variable RS232_COM<n> (for example RS232_COM1=/dev/ttyUSB0) names the device of
-// COMn outright. Otherwise COMn is the n-th serial device found: USB serial adapters first
-// (ttyUSB0, ttyUSB1, ..., then ttyACM0, ...), then on-board UARTs (ttyS0, ...) that really have a
-// UART behind them. The list is read again at every open, so an adapter plugged in later counts.
+// Windows: COMn is the system's COM port n (\\.\COMn).
+//
+// Linux: the environment variable RS232_COM<n> (for example RS232_COM1=/dev/ttyUSB0) names the
+// device of COMn outright. Otherwise COMn is the n-th serial device found: USB serial adapters
+// first (ttyUSB0, ttyUSB1, ..., then ttyACM0, ...), then on-board UARTs (ttyS0, ...) that really
+// have a UART behind them. The list is read again at every open, so an adapter plugged in later
+// counts.
 
 // The device path of COM`port`, or empty when there is none.
 std::string DevicePathFor(int port);
 
-// The serial devices in the folder `devices` (normally /dev), in the order above.
+// Linux: the serial devices in the folder `devices` (normally /dev), in the order above.
 std::vector<std::string> SerialDevices(const std::string& devices);
 
 }  // namespace korvel::serial

@@ -5,8 +5,9 @@
 #include <cerrno>
 #include <new>
 #include <system_error>
+#include <utility>
 
-#include "port_reader.h"
+#include "port_reader_posix.h"
 
 namespace korvel::serial {
 
@@ -17,8 +18,8 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 constexpr int kRetryMs = 100;
 }  // namespace
 
-PortReader::PortReader(int fd, ReceiveBuffer& buffer)
-    : fd_(fd), buffer_(buffer), chunk_(kChunkSize) {
+PortReader::PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLost)
+    : fd_(fd), buffer_(buffer), onLost_(std::move(onLost)), chunk_(kChunkSize) {
     int pipeEnds[2];
     if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "wake-up pipe");
@@ -44,6 +45,11 @@ void PortReader::Run() {
         // gone rather than ending the program.
     }
     if (gone) {
+        try {
+            onLost_();
+        } catch (...) {
+            // The device then stays open until the port is closed; it is gone all the same.
+        }
         lost_.store(true, std::memory_order_release);
     }
 }

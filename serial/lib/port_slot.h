@@ -1,7 +1,9 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "line_settings.h"
@@ -12,12 +14,21 @@ namespace korvel::serial {
 
 // One of the library's ports, COM1 to COM7: the device it holds from OPENCOM to CLOSECOM and the
 // bytes received on it. Every call is harmless while the port is closed. Called from one thread.
+//
+// A device that goes away (a USB adapter pulled) is closed by its reader at once; the bytes it
+// sent before stay readable. While the port is open, the calls it gets try to open the same
+// device path again with the same settings, at most every kRetryInterval, so reception and
+// sending go on by themselves once the device is back. Reading a byte that is waiting costs no
+// such check: only a read that finds nothing asks about the device.
 class PortSlot {
 public:
+    static constexpr std::chrono::milliseconds kRetryInterval{250};
+
     // Closes the port if open, then opens device `path` with `settings`. False, with the port
     // closed and `error` saying why, when that fails.
     bool Open(const std::string& path, const LineSettings& settings, std::string& error);
-    // Stops the reader, closes the device and drops the bytes not yet read.
+    // Stops the reader, closes the device, drops the bytes not yet read and stops trying to
+    // open the device again.
     void Close();
 
     void SetDtr(bool on);
@@ -33,11 +44,20 @@ public:
     }
 
 private:
-    // The open device, or null. A device that has gone away is closed here, so that its name is
-    // free for it to come back under; the bytes it sent before stay readable.
+    using Clock = std::chrono::steady_clock;
+
+    // The open device, or null. A device that has gone away is let go here; while it is away,
+    // it is looked for again when the retry interval has passed.
     SerialPort* CheckDevice();
+    void Reopen();
 
     ReceiveBuffer buffer_;
+    std::string path_;  // empty while the port is closed
+    LineSettings settings_;
+    // The modem lines as last set, for a reopened device.
+    std::optional<bool> dtr_;
+    std::optional<bool> rts_;
+    Clock::time_point nextTry_{};
     std::unique_ptr<SerialPort>
         device_;  // after buffer_: its reader fills buffer_, so it ends first
 };

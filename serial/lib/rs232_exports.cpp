@@ -29,15 +29,16 @@ void ReportFailedOpen(int16_t port, const std::string& reason) {
 }
 
 std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
-                     int16_t stopBits) {
+                     int16_t stopBits, int16_t bufferSize) {
     // An open port is closed first, whatever comes next: the caller forgets it after a failure.
     slot.Close();
-    const auto settings = korvel::serial::ReadLineSettings(baud, parity, dataBits, stopBits);
+    auto settings = korvel::serial::ReadLineSettings(baud, parity, dataBits, stopBits);
     if (!settings) {
         return "unsupported line settings (baud " + std::to_string(baud) + ", parity " +
                std::to_string(parity) + ", data bits " + std::to_string(dataBits) + ", stop bits " +
                std::to_string(stopBits) + ")";
     }
+    settings->bufferSize = bufferSize;
     const std::string path = korvel::serial::DevicePathFor(port);
     if (path.empty()) {
         return "no such device";
@@ -48,17 +49,18 @@ std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity,
 
 }  // namespace
 
-// The sixth argument has no meaning here, and the buffer size is at most a hint: the receive
-// buffer grows as far as needed.
+// The sixth argument has no meaning here, and the buffer size is at most a hint for the system's
+// queues: the receive buffer grows as far as needed.
 int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t data_bits,
-                           int16_t stop_bits, int16_t /*mode*/, int16_t /*buffer_size*/) {
+                           int16_t stop_bits, int16_t /*mode*/, int16_t buffer_size) {
     try {
         PortSlot* slot = Slot(port);
         if (slot == nullptr) {
             ReportFailedOpen(port, "no such port (1 to 7)");
             return 0;
         }
-        const std::string failure = OpenPort(*slot, port, baud, parity, data_bits, stop_bits);
+        const std::string failure =
+            OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size);
         if (failure.empty()) {
             return port;
         }

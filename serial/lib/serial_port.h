@@ -5,14 +5,17 @@
 #include <string>
 
 #include "line_settings.h"
-#include "port_reader.h"
 #include "receive_buffer.h"
-#include "unique_fd.h"
 
 namespace korvel::serial {
 
-// One open serial device: the descriptor, held exclusively and set to the port's line settings,
-// and the reader thread that drains it into the port's buffer.
+// One open serial device, held exclusively and set to the port's line settings, with a reader
+// thread that drains it into the port's buffer. Each system has its own implementation, chosen by
+// the build; the rest of the library sees only this.
+//
+// When the device goes away (a USB adapter pulled), the reader closes it at once, so that the
+// system can give the same name to the device when it comes back; Lost() then says so and every
+// other call does nothing. Send, SetDtr and SetRts are called from one thread, Lost from any.
 class SerialPort {
 public:
     // Opens `path` with `settings`; received bytes go to `buffer`, which must outlive the port.
@@ -20,29 +23,24 @@ public:
     // `error`; nothing stays open.
     static std::unique_ptr<SerialPort> Open(const std::string& path, const LineSettings& settings,
                                             ReceiveBuffer& buffer, std::string& error);
-    // Stops the reader, gives up exclusive use and closes the device.
-    ~SerialPort();
-    SerialPort(const SerialPort&) = delete;
-    SerialPort& operator=(const SerialPort&) = delete;
+
+    // Stops the reader, gives up exclusive use and closes the device if it is still open.
+    virtual ~SerialPort() = default;
 
     // Writes one byte, waiting up to two seconds while the device cannot take it. False when
     // the byte was not sent.
-    bool Send(std::uint8_t byte);
+    virtual bool Send(std::uint8_t byte) = 0;
     // Modem control lines. A device without them (a pseudo-terminal) ignores this.
-    void SetDtr(bool on);
-    void SetRts(bool on);
-    // True once the device has gone away.
-    bool Lost() const { return reader_->Lost(); }
+    virtual void SetDtr(bool on) = 0;
+    virtual void SetRts(bool on) = 0;
+    // True once the device has gone away and been closed. Every byte read before is in the
+    // buffer, and the reader no longer runs.
+    virtual bool Lost() const = 0;
 
-private:
-    explicit SerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
-    // Everything after opening: exclusive use, line settings, reader thread.
-    bool Start(const LineSettings& settings, ReceiveBuffer& buffer, std::string& error);
-    void SetLine(int line, bool on);
-
-    UniqueFd fd_;
-    bool exclusive_ = false;
-    std::unique_ptr<PortReader> reader_;  // after fd_, so it ends before the device is closed
+protected:
+    SerialPort() = default;
+    SerialPort(const SerialPort&) = delete;
+    SerialPort& operator=(const SerialPort&) = delete;
 };
 
 }  // namespace korvel::serial

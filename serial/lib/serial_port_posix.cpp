@@ -1,3 +1,5 @@
+#include "serial_port_posix.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/file.h>
@@ -10,7 +12,6 @@
 #include <cstring>
 #include <system_error>
 
-#include "serial_port.h"
 #include "termios_settings.h"
 
 namespace korvel::serial {
@@ -32,14 +33,15 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const Line
         error = SystemError("open");
         return nullptr;
     }
-    std::unique_ptr<SerialPort> port(new SerialPort(std::move(fd)));
+    auto port = std::make_unique<PosixSerialPort>(std::move(fd));
     if (!port->Start(settings, buffer, error)) {
         return nullptr;
     }
     return port;
 }
 
-bool SerialPort::Start(const LineSettings& settings, ReceiveBuffer& buffer, std::string& error) {
+bool PosixSerialPort::Start(const LineSettings& settings, ReceiveBuffer& buffer,
+                            std::string& error) {
     // flock keeps out every program that asks for it, root included; TIOCEXCL keeps out those
     // that do not, except root.
     if (flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
@@ -62,7 +64,10 @@ bool SerialPort::Start(const LineSettings& settings, ReceiveBuffer& buffer, std:
         return false;
     }
     try {
-        reader_ = std::make_unique<PortReader>(fd_.Get(), buffer);
+        reader_ = std::make_unique<PortReader>(fd_.Get(), buffer, [this] {
+            std::lock_guard lock(mutex_);
+            CloseLocked();
+        });
     } catch (const std::system_error& failure) {
         error = failure.what();
         return false;
@@ -70,17 +75,24 @@ bool SerialPort::Start(const LineSettings& settings, ReceiveBuffer& buffer, std:
     return true;
 }
 
-SerialPort::~SerialPort() {
+PosixSerialPort::~PosixSerialPort() {
     reader_.reset();
-    if (exclusive_) {
-        ioctl(fd_.Get(), TIOCNXCL);
-    }
+    std::lock_guard lock(mutex_);
+    CloseLocked();
 }
 
-bool SerialPort::Send(std::uint8_t byte) {
+void PosixSerialPort::CloseLocked() {
+    if (fd_ && exclusive_) {
+        ioctl(fd_.Get(), TIOCNXCL);
+    }
+    fd_.Reset();  // also drops the flock
+}
+
+bool PosixSerialPort::Send(std::uint8_t byte) {
     using Clock = std::chrono::steady_clock;
+    std::lock_guard lock(mutex_);
     const auto deadline = Clock::now() + kSendWait;
-    for (;;) {
+    while (fd_) {
         const ssize_t written = write(fd_.Get(), &byte, 1);
         if (written == 1) {
             return true;
@@ -100,21 +112,28 @@ bool SerialPort::Send(std::uint8_t byte) {
         if (poll(&wait, 1, static_cast<int>(left)) < 0 && errno != EINTR) {
             return false;
         }
+        if ((wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
+            return false;  // gone: the reader closes it
+        }
     }
+    return false;
 }
 
-void SerialPort::SetDtr(bool on) {
+void PosixSerialPort::SetDtr(bool on) {
     SetLine(TIOCM_DTR, on);
 }
 
-void SerialPort::SetRts(bool on) {
+void PosixSerialPort::SetRts(bool on) {
     SetLine(TIOCM_RTS, on);
 }
 
-void SerialPort::SetLine(int line, bool on) {
-    // A pseudo-terminal answers ENOTTY or EINVAL: it has no such line, which is no fault. No
-    // other failure has anyone to be reported to.
-    ioctl(fd_.Get(), on ? TIOCMBIS : TIOCMBIC, &line);
+void PosixSerialPort::SetLine(int line, bool on) {
+    std::lock_guard lock(mutex_);
+    if (fd_) {
+        // A pseudo-terminal answers ENOTTY or EINVAL: it has no such line, which is no fault. No
+        // other failure has anyone to be reported to.
+        ioctl(fd_.Get(), on ? TIOCMBIS : TIOCMBIC, &line);
+    }
 }
 
 }  // namespace korvel::serial

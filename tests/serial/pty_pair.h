@@ -5,8 +5,10 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -28,7 +30,7 @@ public:
         fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
     }
     ~PtyPair() {
-        close(slave_);
+        ReleaseSlave();
         if (master_ >= 0) {
             close(master_);
         }
@@ -78,6 +80,30 @@ public:
             bytes.insert(bytes.end(), chunk, chunk + got);
         }
         return bytes;
+    }
+
+    // Waits up to `timeoutMs` until the slave holds no unread input, that is, until the library
+    // has taken every byte the device sent. False when bytes are still waiting.
+    bool WaitDrained(int timeoutMs = 2000) const {
+        for (int waited = 0;; waited += 5) {
+            int waiting = 0;
+            if (ioctl(slave_, FIONREAD, &waiting) != 0 || waiting == 0) {
+                return waiting == 0;
+            }
+            if (waited >= timeoutMs) {
+                return false;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+    }
+
+    // The test lets go of its own descriptor of the slave, so that only the library holds it, as
+    // with a real device.
+    void ReleaseSlave() {
+        if (slave_ >= 0) {
+            close(slave_);
+            slave_ = -1;
+        }
     }
 
     // The cable is pulled: the device side goes away.
@@ -131,6 +157,27 @@ inline int BaselineThreadCount() {
 // Minus the descriptor of the listing itself.
 inline int DescriptorCount() {
     return CountEntries("/proc/self/fd") - 1;
+}
+
+// How many descriptors of this process are open on the device `path`, also after the device
+// node is gone.
+inline int DescriptorsOn(const std::string& path) {
+    DIR* dir = opendir("/proc/self/fd");
+    if (dir == nullptr) {
+        return -1;
+    }
+    int count = 0;
+    while (const dirent* entry = readdir(dir)) {
+        const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+        char target[256];
+        const ssize_t length = readlink(link.c_str(), target, sizeof target - 1);
+        if (length > 0) {
+            const std::string name(target, static_cast<std::size_t>(length));
+            count += name == path || name == path + " (deleted)";
+        }
+    }
+    closedir(dir);
+    return count;
 }
 
 }  // namespace korvel::serial::test

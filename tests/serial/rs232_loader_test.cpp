@@ -149,7 +149,7 @@ TEST(Rs232Loader, UnloadingOurLibraryClosesItsPorts) {
     const int threads = test::BaselineThreadCount();
     const int descriptors = test::DescriptorCount();
 
-    auto loader = std::make_unique<Rs232Loader>("librs232.so", KORVEL_OUTPUT_DIR);
+    auto loader = std::make_unique<Rs232Loader>(kLibraryName, KORVEL_OUTPUT_DIR);
     ASSERT_TRUE(loader->Loaded()) << loader->Error();
     ASSERT_EQ(loader->OPENCOM(1, 9600, 0, 8, 0, 100, 1), 1);
     EXPECT_EQ(test::ThreadCount(), threads + 1);

@@ -2,6 +2,7 @@
 // the test plays the device on the master.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/wait.h>
 #include <termios.h>
 
 #include <algorithm>
@@ -165,6 +166,25 @@ TEST_F(Rs232Pty, DeviceHeldElsewhereIsRefused) {
     ExpectWorking(1, 0x3C);
 }
 
+// Another program opening the device this one holds is refused, and this one keeps working. The
+// child process asks for COM2 naming the same device: its copy of COM1 is the parent's open port,
+// whose reader thread does not exist in the child, so it must not be touched there.
+TEST_F(Rs232Pty, SecondProgramIsRefusedWhileTheFirstWorks) {
+    ASSERT_EQ(Open(), 1);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        setenv("RS232_COM2", pty_.SlavePath().c_str(), 1);
+        _exit(Open(2) == 0 ? 0 : 1);  // no exit handlers: they belong to the parent
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status)) << status;
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the second program got the device";
+    ExpectWorking(1, 0x55);
+    ExpectWorking(1, 0xAA);
+}
+
 TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     for (const std::int16_t port : {0, -1, 8, 100, -32768, 1, 7}) {
         CLOSECOM(port);
@@ -188,24 +208,6 @@ TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     SENDBYTE(1, 66);
     EXPECT_EQ(pty_.Read(1, 100), std::vector<std::uint8_t>{});
     ExpectNothingOpen();
-}
-
-// A device that goes away ends the reader thread at once (no thread left polling a dead
-// device), the bytes it sent before stay readable, and the next call closes the descriptor.
-TEST_F(Rs232Pty, GoneDeviceEndsItsReader) {
-    ASSERT_EQ(Open(), 1);
-    pty_.Write({7, 8});
-    std::this_thread::sleep_for(50ms);
-    pty_.Unplug();
-    for (int tries = 0; tries < 200 && test::ThreadCount() > threads_; ++tries) {
-        std::this_thread::sleep_for(10ms);
-    }
-    EXPECT_EQ(test::ThreadCount(), threads_);
-    EXPECT_EQ(Receive(1, 2), (std::vector<std::uint8_t>{7, 8}));
-    EXPECT_EQ(READBYTE(1), -1);
-    SENDBYTE(1, 9);
-    DTR(1, 0);
-    EXPECT_EQ(test::DescriptorCount(), descriptors_ - 1) << "the master is closed too";
 }
 
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <thread>
 #include <vector>
 
@@ -17,16 +18,18 @@ namespace korvel::serial {
 // ReceiveBuffer in bulk.
 class PortReader {
 public:
-    // Starts the thread on `fd` (non-blocking, owned by the caller, open until this ends).
-    // Throws std::system_error when the pipe or the thread cannot be made.
-    PortReader(int fd, ReceiveBuffer& buffer);
+    // Starts the thread on `fd` (non-blocking, owned by the caller). The thread calls `onLost`
+    // once when the device goes away, and uses `fd` no more after that; until then the caller
+    // keeps `fd` open. Throws std::system_error when the pipe or the thread cannot be made.
+    PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLost);
     // Wakes the thread and waits for it to end.
     ~PortReader();
     PortReader(const PortReader&) = delete;
     PortReader& operator=(const PortReader&) = delete;
 
-    // True once the device has gone away (hang-up, read error, end of file). The thread has then
-    // ended, so a gone device costs no processor time; every byte read before is in the buffer.
+    // True once the device has gone away (hang-up, read error, end of file) and `onLost` has
+    // returned. The thread then ends, so a gone device costs no processor time; every byte read
+    // before is in the buffer.
     bool Lost() const { return lost_.load(std::memory_order_acquire); }
 
 private:
@@ -41,6 +44,7 @@ private:
 
     const int fd_;
     ReceiveBuffer& buffer_;
+    std::function<void()> onLost_;
     UniqueFd wakeRead_;
     UniqueFd wakeWrite_;
     std::vector<std::uint8_t> chunk_;

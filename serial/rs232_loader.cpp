@@ -1,0 +1,61 @@
+// The six forwarders of the loader, the same on every system; loading the library and looking up
+// a routine are in one file per system.
+#include <cstring>
+
+#include "rs232_loader.h"
+
+namespace korvel::serial {
+
+namespace {
+
+// Routines are stored untyped; a memcpy keeps the object-to-function pointer conversion explicit
+// and free of the pedantic warning a cast would raise.
+template <typename Fn>
+Fn AsRoutine(void* address) {
+    Fn routine = nullptr;
+    static_assert(sizeof(routine) == sizeof(address));
+    std::memcpy(&routine, &address, sizeof(routine));
+    return routine;
+}
+
+}  // namespace
+
+std::int16_t Rs232Loader::OPENCOM(std::int16_t port, std::int32_t baud, std::int16_t parity,
+                                  std::int16_t dataBits, std::int16_t stopBits, std::int16_t mode,
+                                  std::int16_t bufferSize) {
+    auto routine = AsRoutine<rs232_opencom_fn>(Lookup("OPENCOM", opencom_));
+    return routine != nullptr ? routine(port, baud, parity, dataBits, stopBits, mode, bufferSize)
+                              : 0;
+}
+
+void Rs232Loader::CLOSECOM(std::int16_t port) {
+    if (auto routine = AsRoutine<rs232_closecom_fn>(Lookup("CLOSECOM", closecom_))) {
+        routine(port);
+    }
+}
+
+void Rs232Loader::DTR(std::int16_t port, std::int16_t state) {
+    if (auto routine = AsRoutine<rs232_line_fn>(Lookup("DTR", dtr_))) {
+        routine(port, state);
+    }
+}
+
+void Rs232Loader::RTS(std::int16_t port, std::int16_t state) {
+    if (auto routine = AsRoutine<rs232_line_fn>(Lookup("RTS", rts_))) {
+        routine(port, state);
+    }
+}
+
+void Rs232Loader::SENDBYTE(std::int16_t port, std::int16_t value) {
+    if (auto routine = AsRoutine<rs232_sendbyte_fn>(Lookup("SENDBYTE", sendbyte_))) {
+        routine(port, value);
+    }
+}
+
+std::int16_t Rs232Loader::READBYTE(std::int16_t port) {
+    // Without the routine nothing is ever waiting: -1, so a caller reading until -1 stops.
+    auto routine = AsRoutine<rs232_readbyte_fn>(Lookup("READBYTE", readbyte_));
+    return routine != nullptr ? routine(port) : -1;
+}
+
+}  // namespace korvel::serial

@@ -1,0 +1,129 @@
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstring>
+#include <vector>
+
+#include "rs232_loader.h"
+
+namespace korvel::serial {
+
+const char* const kLibraryName = "RS232.dll";
+
+namespace {
+
+// Where a library may come from: the program's own folder and the system folder. The current
+// directory and PATH are left out on purpose.
+constexpr DWORD kSearch = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+// For a full path: that file, with its own folder for the libraries it needs.
+constexpr DWORD kSearchFromPath = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
+
+std::wstring Widen(const std::string& text) {
+    if (text.empty()) {
+        return {};
+    }
+    const int size =
+        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+std::string Narrow(const wchar_t* text, int length) {
+    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
+    return narrow;
+}
+
+// The system's reason for the last failure, copied at once, with what was being done.
+std::string LastError(const std::string& what) {
+    const DWORD code = GetLastError();
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+    std::string reason = length > 0 ? Narrow(text, static_cast<int>(length)) : std::string();
+    LocalFree(text);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
+        reason.pop_back();
+    }
+    if (reason.empty()) {
+        reason = "system error " + std::to_string(code);
+    }
+    return what + ": " + reason;
+}
+
+void* AsAddress(FARPROC routine) {
+    void* address = nullptr;
+    static_assert(sizeof(routine) == sizeof(address));
+    std::memcpy(&address, &routine, sizeof(address));
+    return address;
+}
+
+}  // namespace
+
+Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
+    handle_ = LoadLibraryExW(Widen(name).c_str(), nullptr, kSearch);
+    if (handle_ != nullptr) {
+        return;
+    }
+    error_ = LastError(name);
+    // A name with a folder is a path already; the fallback folder only helps a bare name.
+    if (fallbackFolder.empty() || name.find_first_of("/\\:") != std::string::npos) {
+        return;
+    }
+    const std::string path = fallbackFolder + "\\" + name;
+    handle_ = LoadLibraryExW(Widen(path).c_str(), nullptr, kSearchFromPath);
+    if (handle_ != nullptr) {
+        error_.clear();
+        return;
+    }
+    error_ += "; " + LastError(path);
+}
+
+Rs232Loader::~Rs232Loader() {
+    if (handle_ == nullptr) {
+        return;
+    }
+    // A library's own clean-up at unload runs under the system's loader lock, where waiting for
+    // one of its threads to end would never return. So every port (CLOSECOM is harmless on one
+    // that is not open) is closed first, out here.
+    for (std::int16_t port = 1; port <= 7; ++port) {
+        CLOSECOM(port);
+    }
+    FreeLibrary(static_cast<HMODULE>(handle_));
+}
+
+void* Rs232Loader::Lookup(const char* routine, void*& slot) {
+    if (slot != nullptr || handle_ == nullptr) {
+        return slot;
+    }
+    slot = AsAddress(GetProcAddress(static_cast<HMODULE>(handle_), routine));
+    if (slot == nullptr && error_.empty()) {
+        error_ = LastError(routine);
+    }
+    return slot;
+}
+
+std::string ProgramFolder() {
+    std::vector<wchar_t> path(MAX_PATH);
+    for (;;) {
+        const DWORD length =
+            GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < path.size()) {
+            std::wstring exe(path.data(), length);
+            const auto slash = exe.find_last_of(L"\\/");
+            if (slash == std::wstring::npos) {
+                return {};
+            }
+            return Narrow(exe.data(), static_cast<int>(slash));
+        }
+        path.resize(path.size() * 2);
+    }
+}
+
+}  // namespace korvel::serial

@@ -1,0 +1,92 @@
+#!/usr/bin/env python3
+"""Plays the device for rs232_wine_check.exe: a pseudo-terminal whose slave Wine presents as COM1.
+
+Usage: device.py WINEPREFIX WINE PROGRAM. Follows the program's "step:" lines, checks what the
+device side can see, and prints the program's lines and its own. Exits non-zero on any failure.
+"""
+import os
+import pty
+import select
+import subprocess
+import sys
+import termios
+import threading
+import time
+import tty
+
+prefix, wine, program = sys.argv[1:4]
+link = os.path.join(prefix, "dosdevices", "com1")
+results = {"passed": 0, "failed": 0}
+
+
+def check(ok, what):
+    print(("PASS: " if ok else "FAIL: ") + what, flush=True)
+    results["passed" if ok else "failed"] += 1
+
+
+def plug_in():
+    """A new device: a pair whose slave COM1 points at, replaced in one step."""
+    master, slave = pty.openpty()
+    tty.setraw(master)
+    path = os.ttyname(slave)
+    os.close(slave)
+    os.set_blocking(master, False)
+    if os.path.lexists(link + ".new"):
+        os.remove(link + ".new")
+    os.symlink(path, link + ".new")
+    os.rename(link + ".new", link)
+    return master, path
+
+
+def read_some(master, count, seconds):
+    data = b""
+    end = time.time() + seconds
+    while len(data) < count and time.time() < end:
+        if select.select([master], [], [], 0.05)[0]:
+            try:
+                data += os.read(master, count - len(data))
+            except OSError:
+                time.sleep(0.05)  # no side open yet
+    return data
+
+
+master, path = plug_in()
+env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
+proc = subprocess.Popen([wine, program], env=env, stdout=subprocess.PIPE,
+                        stderr=subprocess.DEVNULL, cwd=os.path.dirname(program), text=True)
+# A program that hangs is ended, which ends its output and fails the run.
+watchdog = threading.Timer(120, proc.kill)
+watchdog.start()
+for line in proc.stdout:
+    print(line, end="", flush=True)
+    step = line[len("step: "):].strip() if line.startswith("step: ") else None
+    if step == "check-settings":
+        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        attrs = termios.tcgetattr(fd)
+        os.close(fd)
+        cflag = attrs[2]
+        check(attrs[5] == termios.B19200 and cflag & termios.PARODD and cflag & termios.CSTOPB,
+              "the line is set to 19200 baud, odd parity, two stop bits")
+    elif step == "echo-256":
+        got = read_some(master, 256, 10)
+        check(got == bytes(range(256)), "the device gets every byte value in order")
+        os.write(master, got)
+    elif step == "send-three":
+        os.write(master, bytes([1, 2, 3]))
+    elif step == "unplug":
+        time.sleep(0.3)
+        os.close(master)
+        os.remove(link)
+    elif step == "replug":
+        master, path = plug_in()
+        got = b""
+        end = time.time() + 10
+        while b"S" not in got and time.time() < end:
+            os.write(master, b"R")
+            got += read_some(master, 16, 0.1)
+        check(b"S" in got, "the reopened port sends to the device")
+watchdog.cancel()
+code = proc.wait()
+check(code == 0, "the program exits with 0")
+print(f"device.py: {results['passed']} passed, {results['failed']} failed", flush=True)
+sys.exit(1 if results["failed"] else 0)

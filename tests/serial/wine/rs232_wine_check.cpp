@@ -1,0 +1,123 @@
+// RS232.dll and the Windows loader, run under Wine against a pseudo-terminal that Wine presents
+// as COM1; scripts/wine-check builds this and plays the device with device.py. The two talk
+// through this program's output: each line it prints that starts with "step:" tells the device
+// what to do next. Prints a summary line and exits non-zero on any failure.
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "rs232_loader.h"
+
+namespace {
+
+using korvel::serial::Rs232Loader;
+
+int passed = 0;
+int failed = 0;
+
+void Check(bool ok, const std::string& what) {
+    std::printf("%s: %s\n", ok ? "PASS" : "FAIL", what.c_str());
+    std::fflush(stdout);
+    (ok ? passed : failed) += 1;
+}
+
+void Step(const char* name) {
+    std::printf("step: %s\n", name);
+    std::fflush(stdout);
+}
+
+// Polls every 100 ms, as the program's timer does, for `ms`; the bytes it got.
+std::vector<int> Poll(Rs232Loader& library, DWORD ms, std::size_t enough = SIZE_MAX) {
+    std::vector<int> bytes;
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < ms && bytes.size() < enough) {
+        for (int byte = library.READBYTE(1); byte >= 0; byte = library.READBYTE(1)) {
+            bytes.push_back(byte);
+        }
+        Sleep(100);
+    }
+    return bytes;
+}
+
+double CpuSeconds() {
+    FILETIME created, ended, kernel, user;
+    GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+    const auto seconds = [](FILETIME time) {
+        return static_cast<double>(
+                   ULARGE_INTEGER{{time.dwLowDateTime, time.dwHighDateTime}}.QuadPart) *
+               1e-7;
+    };
+    return seconds(kernel) + seconds(user);
+}
+
+void Run(Rs232Loader& library) {
+    Check(library.Loaded(), "RS232.dll loads from the program's folder " + library.Error());
+    Check(library.OPENCOM(1, 19200, 1, 7, 2, 100, 10000) == 1, "OPENCOM(1) opens COM1");
+    Step("check-settings");  // the device checks 19200 baud, odd parity, two stop bits
+
+    for (int value = 0; value < 256; ++value) {
+        library.SENDBYTE(1, static_cast<std::int16_t>(value));
+    }
+    Step("echo-256");
+    const std::vector<int> echoed = Poll(library, 5000, 256);
+    bool inOrder = echoed.size() == 256;
+    for (std::size_t i = 0; inOrder && i < echoed.size(); ++i) {
+        inOrder = echoed[i] == static_cast<int>(i);
+    }
+    Check(inOrder, "every byte value goes out and comes back in order (" +
+                       std::to_string(echoed.size()) + " bytes)");
+    library.DTR(1, 0);
+    library.RTS(1, 0);
+
+    Step("send-three");
+    Sleep(500);
+    Step("unplug");
+    Sleep(1000);
+    const std::vector<int> before = Poll(library, 300);
+    Check(before == std::vector<int>{1, 2, 3}, "bytes received before the unplug stay readable");
+    const double cpu = CpuSeconds();
+    const DWORD start = GetTickCount();
+    const std::vector<int> away = Poll(library, 2000);
+    library.SENDBYTE(1, 0x55);
+    const double used = CpuSeconds() - cpu;
+    const double seconds = (GetTickCount() - start) / 1000.0;
+    Check(away.empty() && used < 0.2 * seconds,
+          "nothing while the device is away, and no busy loop (" + std::to_string(used) +
+              " s processor time in " + std::to_string(seconds) + " s)");
+
+    Step("replug");  // the device sends 'R' until it gets 'S'
+    bool back = false;
+    const DWORD waitStart = GetTickCount();
+    while (!back && GetTickCount() - waitStart < 8000) {
+        for (int byte = library.READBYTE(1); byte >= 0; byte = library.READBYTE(1)) {
+            back = back || byte == 'R';
+        }
+        Sleep(100);
+    }
+    Check(back, "the device is reopened by the polls alone and its bytes arrive");
+    library.SENDBYTE(1, 'S');
+    Sleep(500);
+
+    library.CLOSECOM(1);
+    Check(true, "CLOSECOM returns");
+}
+
+}  // namespace
+
+int main() {
+    auto library = std::make_unique<Rs232Loader>(korvel::serial::kLibraryName,
+                                                 korvel::serial::ProgramFolder());
+    Run(*library);
+    // Unloading with a port open ends its reader thread and returns.
+    Check(library->OPENCOM(1, 9600, 0, 8, 0, 100, 1) == 1, "COM1 opens again");
+    library.reset();
+    Check(true, "the library unloads with a port open");
+    Step("done");
+    std::printf("rs232_wine_check: %d passed, %d failed\n", passed, failed);
+    return failed == 0 ? 0 : 1;
+}
