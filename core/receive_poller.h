@@ -20,6 +20,6 @@ struct PollResult {
 // display text: CR becomes CR LF, LF is dropped, every other byte is appended as it is.
 // The default budget leaves room for the repaint within 25 ms of work per tick.
 PollResult PollReceived(SerialLibrary& library, std::int16_t comPort, DisplayStore& display,
-                        std::chrono::nanoseconds budget = std::chrono::milliseconds(20));
+                        std::chrono::nanoseconds budget = std::chrono::milliseconds(22));
 
 }  // namespace korvel::core
