@@ -50,7 +50,8 @@ void BM_DrainThroughLibrary(benchmark::State& state) {
     }
     setenv("RS232_COM1", ptsname(master), 1);
     // The library sits at the top of the build tree, one folder above this program.
-    korvel::serial::Rs232Loader library("librs232.so", korvel::serial::ProgramFolder() + "/..");
+    korvel::serial::Rs232Loader library(korvel::serial::kLibraryName,
+                                        korvel::serial::ProgramFolder() + "/..");
     if (library.OPENCOM(1, 115200, 0, 8, 0, 100, 1) == 0) {
         state.SkipWithError(("the library did not open the port: " + library.Error()).c_str());
         close(master);
