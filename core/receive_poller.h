@@ -10,9 +10,9 @@
 namespace korvel::core {
 
 struct PollResult {
-    std::size_t bytesRead = 0;     // bytes taken from the library this tick
-    bool lineBreak = false;        // a CR arrived: the pane should redraw now
-    bool budgetUsed = false;       // the drain stopped on its time budget; bytes still wait
+    std::size_t bytesRead = 0;  // bytes taken from the library this tick
+    bool lineBreak = false;     // a CR arrived: the pane should redraw now
+    bool budgetUsed = false;    // the drain stopped on its time budget; bytes still wait
 };
 
 // One tick of the receive poller: while ComPort is above 0, takes bytes from READBYTE until it
