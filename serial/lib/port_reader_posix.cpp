@@ -16,6 +16,13 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // While the buffer cannot grow, the bytes already read are kept and retried this often; the
 // device meanwhile waits in the kernel's own buffer.
 constexpr int kRetryMs = 100;
+
+// A full pipe already holds a wake-up, so a write that finds no room has nothing to add.
+void Signal(int pipe) {
+    const char wake = 1;
+    while (write(pipe, &wake, 1) < 0 && errno == EINTR) {
+    }
+}
 }  // namespace
 
 PortReader::PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLost)
@@ -26,14 +33,20 @@ PortReader::PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLo
     }
     wakeRead_ = UniqueFd(pipeEnds[0]);
     wakeWrite_ = UniqueFd(pipeEnds[1]);
-    thread_ = std::thread([this] { Run(); });
+    buffer_.SetWake([this] { Signal(wakeWrite_.Get()); });
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        buffer_.SetWake({});
+        throw;
+    }
 }
 
 PortReader::~PortReader() {
-    const char wake = 1;
-    while (write(wakeWrite_.Get(), &wake, 1) < 0 && errno == EINTR) {
-    }
+    stop_.store(true, std::memory_order_release);
+    Signal(wakeWrite_.Get());
     thread_.join();
+    buffer_.SetWake({});
 }
 
 void PortReader::Run() {
@@ -58,26 +71,32 @@ bool PortReader::Loop() {
     pollfd waits[2] = {{fd_, POLLIN, 0}, {wakeRead_.Get(), POLLIN, 0}};
     for (;;) {
         if (held_ > 0) {
-            if (poll(&waits[1], 1, kRetryMs) > 0) {
+            if (poll(&waits[1], 1, kRetryMs) > 0 && !TakeWake()) {
                 return false;
             }
-            if (!Store()) {
+            if (Store() == Stored::NoMemory) {
                 continue;
             }
         }
+        // While the buffer is full the device is not asked for input; poll reports its hang-up
+        // or fault all the same.
+        const bool full = buffer_.Full();
+        waits[0].events = full ? 0 : POLLIN;
         if (poll(waits, 2, -1) < 0) {
             if (errno == EINTR) {
                 continue;
             }
             return true;
         }
-        if (waits[1].revents != 0) {
+        if (waits[1].revents != 0 && !TakeWake()) {
             return false;
         }
         if (waits[0].revents == 0) {
             continue;
         }
-        const Drain drain = ReadAll();
+        // A device that hangs up while the buffer is full still gives what the kernel holds, a
+        // few kilobytes: taken past the mark rather than lost.
+        const Drain drain = ReadAll(full);
         if (drain == Drain::Lost) {
             return true;
         }
@@ -88,13 +107,31 @@ bool PortReader::Loop() {
     }
 }
 
-PortReader::Drain PortReader::ReadAll() {
+bool PortReader::TakeWake() {
+    char bytes[64];
+    for (;;) {
+        const ssize_t count = read(wakeRead_.Get(), bytes, sizeof bytes);
+        if (count < 0 && errno == EINTR) {
+            continue;
+        }
+        if (count <= 0) {
+            break;
+        }
+    }
+    return !stop_.load(std::memory_order_acquire);
+}
+
+PortReader::Drain PortReader::ReadAll(bool pastFull) {
     for (;;) {
         const ssize_t count = read(fd_, chunk_.data(), chunk_.size());
         if (count > 0) {
             held_ = static_cast<std::size_t>(count);
-            if (!Store()) {
+            const Stored stored = Store();
+            if (stored == Stored::NoMemory) {
                 return Drain::Held;
+            }
+            if (stored == Stored::Full && !pastFull) {
+                return Drain::Full;
             }
         } else if (count == 0) {
             return Drain::Lost;  // a tty reads end of file only after a hang-up
@@ -106,14 +143,15 @@ PortReader::Drain PortReader::ReadAll() {
     }
 }
 
-bool PortReader::Store() {
+PortReader::Stored PortReader::Store() {
+    bool room = false;
     try {
-        buffer_.Append(chunk_.data(), held_);
+        room = buffer_.Append(chunk_.data(), held_);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Stored::NoMemory;
     }
     held_ = 0;
-    return true;
+    return room ? Stored::Yes : Stored::Full;
 }
 
 }  // namespace korvel::serial

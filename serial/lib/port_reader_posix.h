@@ -16,13 +16,17 @@ namespace korvel::serial {
 // device would stall or overrun between two polls of the caller 100 ms apart. A thread therefore
 // waits on the device and on a wake-up pipe, and reads all that arrived into the port's
 // ReceiveBuffer in bulk.
+//
+// While the buffer is full the thread stops reading the device, so the bytes wait in the kernel
+// and the sender is held back, but it keeps polling the device for a hang-up: a device pulled out
+// meanwhile is still let go at once. The buffer's wake-up, a byte in the pipe, resumes reading.
 class PortReader {
 public:
     // Starts the thread on `fd` (non-blocking, owned by the caller). The thread calls `onLost`
     // once when the device goes away, and uses `fd` no more after that; until then the caller
     // keeps `fd` open. Throws std::system_error when the pipe or the thread cannot be made.
     PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLost);
-    // Wakes the thread and waits for it to end.
+    // Tells the thread to stop and waits for it to end.
     ~PortReader();
     PortReader(const PortReader&) = delete;
     PortReader& operator=(const PortReader&) = delete;
@@ -33,14 +37,19 @@ public:
     bool Lost() const { return lost_.load(std::memory_order_acquire); }
 
 private:
-    enum class Drain { Empty, Held, Lost };
+    // Empty: nothing more to read now. Held: bytes wait to be stored. Full: the buffer is.
+    enum class Drain { Empty, Held, Full, Lost };
+    enum class Stored { Yes, Full, NoMemory };
 
     void Run();
     // Waits and reads until told to stop (false) or until the device is gone (true).
     bool Loop();
-    Drain ReadAll();
-    // Moves the held chunk into the buffer; false when the buffer could not grow.
-    bool Store();
+    // Reads until the device has nothing more, or, unless `pastFull`, until the buffer is full.
+    Drain ReadAll(bool pastFull);
+    // Moves the held chunk into the buffer.
+    Stored Store();
+    // Empties the wake-up pipe; false when the thread is to stop.
+    bool TakeWake();
 
     const int fd_;
     ReceiveBuffer& buffer_;
@@ -50,6 +59,7 @@ private:
     std::vector<std::uint8_t> chunk_;
     std::size_t held_ = 0;  // bytes of chunk_ read but not yet in the buffer
     std::atomic<bool> lost_{false};
+    std::atomic<bool> stop_{false};
     std::thread thread_;  // last: starts once everything it uses exists
 };
 

@@ -8,15 +8,15 @@ namespace korvel::serial {
 
 namespace {
 constexpr std::size_t kChunkSize = 64 * 1024;
-// While the buffer cannot grow, or after a line error, the reader waits this long before it
-// tries again; the device meanwhile waits in the driver's queue.
+// While the buffer cannot grow or is full, or after a line error, the reader waits this long
+// before it tries again; the device meanwhile waits in the driver's queue.
 constexpr DWORD kRetryMs = 100;
 // A wait for input is renewed this often, in case a driver misses a character event; that
 // costs one wake-up a second, not a busy loop.
 constexpr DWORD kWaitRenewMs = 1000;
 
-UniqueHandle ManualEvent() {
-    UniqueHandle event(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+UniqueHandle MakeEvent(BOOL manualReset) {
+    UniqueHandle event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
     if (!event) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "CreateEventW");
@@ -30,20 +30,28 @@ PortReader::PortReader(HANDLE port, ReceiveBuffer& buffer, std::function<void()>
     : port_(port),
       buffer_(buffer),
       onLost_(std::move(onLost)),
-      stop_(ManualEvent()),
-      waitDone_(ManualEvent()),
-      readDone_(ManualEvent()),
+      stop_(MakeEvent(TRUE)),
+      waitDone_(MakeEvent(TRUE)),
+      readDone_(MakeEvent(TRUE)),
+      resume_(MakeEvent(FALSE)),
       chunk_(kChunkSize) {
     if (!SetCommMask(port_, EV_RXCHAR)) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "SetCommMask");
     }
-    thread_ = std::thread([this] { Run(); });
+    buffer_.SetWake([this] { SetEvent(resume_.Get()); });
+    try {
+        thread_ = std::thread([this] { Run(); });
+    } catch (...) {
+        buffer_.SetWake({});
+        throw;
+    }
 }
 
 PortReader::~PortReader() {
     SetEvent(stop_.Get());
     thread_.join();
+    buffer_.SetWake({});
 }
 
 void PortReader::Run() {
@@ -74,11 +82,11 @@ bool PortReader::Loop() {
             if (Stopped(kRetryMs)) {
                 return false;
             }
-            if (!Store()) {
+            if (Store() == Stored::NoMemory) {
                 continue;
             }
         }
-        Drain drain = ReadAll();
+        Drain drain = buffer_.Full() ? WaitForRoom() : ReadAll();
         if (drain == Drain::Empty) {
             drain = WaitForInput();
         }
@@ -153,20 +161,37 @@ PortReader::Drain PortReader::ReadAll() {
             return Drain::Empty;
         }
         held_ = count;
-        if (!Store()) {
-            return Drain::More;
+        const Stored stored = Store();
+        if (stored != Stored::Yes) {
+            return stored == Stored::Full ? Drain::Full : Drain::More;
         }
     }
 }
 
-bool PortReader::Store() {
+PortReader::Drain PortReader::WaitForRoom() {
+    const HANDLE waits[2] = {stop_.Get(), resume_.Get()};
+    const DWORD which = WaitForMultipleObjects(2, waits, FALSE, kRetryMs);
+    if (which == WAIT_OBJECT_0) {
+        return Drain::Stopped;
+    }
+    if (which == WAIT_OBJECT_0 + 1) {
+        return Drain::More;
+    }
+    if (which != WAIT_TIMEOUT) {
+        return Drain::Failed;  // the loop then checks the device and waits before it retries
+    }
+    return StillThere() ? Drain::More : Drain::Failed;
+}
+
+PortReader::Stored PortReader::Store() {
+    bool room = false;
     try {
-        buffer_.Append(chunk_.data(), held_);
+        room = buffer_.Append(chunk_.data(), held_);
     } catch (const std::bad_alloc&) {
-        return false;
+        return Stored::NoMemory;
     }
     held_ = 0;
-    return true;
+    return room ? Stored::Yes : Stored::Full;
 }
 
 bool PortReader::StillThere() {

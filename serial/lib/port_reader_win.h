@@ -19,6 +19,10 @@ namespace korvel::serial {
 // (WaitCommEvent) or for the stop event, and reads all that arrived into the port's ReceiveBuffer
 // in bulk, so a fast device neither stalls nor overruns the driver's queue between two polls of
 // the caller. Reads return at once with what is there (the port's read timeouts say so).
+//
+// While the buffer is full the thread issues no reads, so the bytes wait in the driver's queue,
+// and waits for the buffer's wake-up (the resume event); meanwhile it asks every kRetryMs whether
+// the device is still there, so one pulled out is let go as promptly as when reading.
 class PortReader {
 public:
     // Starts the thread on `port` (opened for overlapped I/O, owned by the caller). The thread
@@ -36,7 +40,9 @@ public:
 
 private:
     // Empty: nothing to read now. More: input may be waiting, or bytes wait to be stored.
-    enum class Drain { Empty, More, Failed, Stopped };
+    // Full: the buffer is.
+    enum class Drain { Empty, More, Full, Failed, Stopped };
+    enum class Stored { Yes, Full, NoMemory };
 
     void Run();
     // Waits and reads until told to stop (false) or until the device is gone (true).
@@ -47,7 +53,10 @@ private:
     // Waits for the overlapped `call` to end, or for the stop event, or `timeoutMs`; a call that
     // has not ended by then is cancelled. Empty when it ended well, with `count` bytes.
     Drain Finish(OVERLAPPED& call, DWORD timeoutMs, DWORD& count);
-    bool Store();
+    Stored Store();
+    // While the buffer is full: waits for it to have room. Stopped when told to stop, Failed
+    // when the device has gone away.
+    Drain WaitForRoom();
     // After a failed call: true when the device is still there (a line error, now cleared).
     bool StillThere();
     // Waits `ms` on the stop event; true when told to stop.
@@ -59,6 +68,7 @@ private:
     UniqueHandle stop_;
     UniqueHandle waitDone_;
     UniqueHandle readDone_;
+    UniqueHandle resume_;  // set by the buffer when it has room again
     // The pending calls' records live as long as the thread: a call always ends before they are
     // reused or freed.
     OVERLAPPED waitCall_{};

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -42,6 +43,8 @@ public:
         }
         return byte;
     }
+    // How many received bytes wait to be read.
+    std::size_t Waiting() const { return buffer_.Waiting(); }
 
 private:
     using Clock = std::chrono::steady_clock;

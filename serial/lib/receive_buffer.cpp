@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace korvel::serial {
 
@@ -21,7 +22,7 @@ void ReceiveBuffer::Recycle(Block block) {
     }
 }
 
-void ReceiveBuffer::Append(const std::uint8_t* data, std::size_t size) {
+bool ReceiveBuffer::Append(const std::uint8_t* data, std::size_t size) {
     std::lock_guard lock(mutex_);
     // The bytes go on in the last block while it has room, then into new ones.
     const bool lastHasRoom = head_ < queue_.size() && queue_.back().size < kBlockSize;
@@ -40,7 +41,25 @@ void ReceiveBuffer::Append(const std::uint8_t* data, std::size_t size) {
         block.size += piece;
         data += piece;
         size -= piece;
+        queued_ += piece;
     }
+    full_ = full_ || queued_ >= kHighWater;
+    return !full_;
+}
+
+bool ReceiveBuffer::Full() const {
+    std::lock_guard lock(mutex_);
+    return full_;
+}
+
+void ReceiveBuffer::SetWake(std::function<void()> wake) {
+    std::lock_guard lock(mutex_);
+    wake_ = std::move(wake);
+}
+
+std::size_t ReceiveBuffer::Waiting() const {
+    std::lock_guard lock(mutex_);
+    return queued_ + static_cast<std::size_t>(end_ - next_);
 }
 
 bool ReceiveBuffer::Refill() {
@@ -58,6 +77,13 @@ bool ReceiveBuffer::Refill() {
             queue_.erase(queue_.begin(), queue_.begin() + static_cast<std::ptrdiff_t>(head_));
             head_ = 0;
         }
+        queued_ -= block.size;
+        if (full_ && queued_ <= kLowWater) {
+            full_ = false;
+            if (wake_) {
+                wake_();
+            }
+        }
         if (block.size > 0) {
             // Taken out of the queue, the block is the caller's alone: the reader starts a new one.
             taken_ = std::move(block);
@@ -74,6 +100,8 @@ void ReceiveBuffer::Clear() {
     std::lock_guard lock(mutex_);
     queue_.clear();
     head_ = 0;
+    queued_ = 0;
+    full_ = false;
     taken_ = Block{};
     next_ = end_ = nullptr;
 }

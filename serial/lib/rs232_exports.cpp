@@ -50,7 +50,8 @@ std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity,
 }  // namespace
 
 // The sixth argument has no meaning here, and the buffer size is at most a hint for the system's
-// queues: the receive buffer grows as far as needed.
+// queues: the receive buffer holds up to a few megabytes, and beyond that the bytes wait in the
+// system's queue.
 int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t data_bits,
                            int16_t stop_bits, int16_t /*mode*/, int16_t buffer_size) {
     try {

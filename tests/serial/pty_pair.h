@@ -41,6 +41,8 @@ public:
     const std::string& SlavePath() const { return path_; }
     // The test's own descriptor of the slave, for reading back its settings.
     int Slave() const { return slave_; }
+    // The device side (non-blocking), for a test that plays the device itself.
+    int Master() const { return master_; }
 
     // The device sends.
     void Write(const std::vector<std::uint8_t>& bytes) const {

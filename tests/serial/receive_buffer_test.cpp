@@ -69,6 +69,50 @@ TEST(ReceiveBuffer, AppendsLargerThanABlockKeepOrder) {
     EXPECT_EQ(buffer.Next(), -1);
 }
 
+// Appends say full from the one that reaches the high-water mark on, and the wake-up comes once,
+// at the block change where the caller has taken the bytes waiting down to the low-water mark;
+// the buffer then has room again. Nothing appended past the mark is dropped.
+TEST(ReceiveBuffer, FullAtHighWaterWakesAtLowWater) {
+    std::vector<std::uint8_t> chunk(5000);
+    ReceiveBuffer buffer;
+    std::size_t appended = 0;
+    std::size_t read = 0;
+    std::vector<std::size_t> wakes;  // the bytes waiting at each wake-up
+    buffer.SetWake([&] { wakes.push_back(appended - read); });
+    auto append = [&](std::size_t size) {
+        for (std::size_t i = 0; i < size; ++i) {
+            chunk[i] = PatternByte(appended + i);
+        }
+        appended += size;
+        return buffer.Append(chunk.data(), size);
+    };
+
+    while (append(chunk.size())) {
+        ASSERT_LT(appended, ReceiveBuffer::kHighWater);
+    }
+    EXPECT_GE(appended, ReceiveBuffer::kHighWater);
+    EXPECT_TRUE(buffer.Full());
+    EXPECT_EQ(buffer.Waiting(), appended);
+    EXPECT_FALSE(append(1)) << "still full past the mark";
+
+    std::size_t wrong = 0;
+    for (int byte = buffer.Next(); byte >= 0; byte = buffer.Next()) {
+        wrong += byte != PatternByte(read);
+        if (++read == ReceiveBuffer::kHighWater - ReceiveBuffer::kLowWater) {
+            EXPECT_TRUE(wakes.empty()) << "woken above the low-water mark";
+            EXPECT_TRUE(buffer.Full());
+        }
+    }
+    EXPECT_EQ(read, appended);
+    EXPECT_EQ(wrong, 0u);
+    ASSERT_EQ(wakes.size(), 1u);
+    EXPECT_GT(wakes[0], ReceiveBuffer::kLowWater);
+    EXPECT_LE(wakes[0], ReceiveBuffer::kLowWater + ReceiveBuffer::kBlockSize);
+    EXPECT_FALSE(buffer.Full());
+    EXPECT_TRUE(append(chunk.size()));
+    EXPECT_EQ(buffer.Waiting(), chunk.size());
+}
+
 TEST(ReceiveBuffer, ClearDropsTakenAndGatheredBytes) {
     ReceiveBuffer buffer;
     const std::uint8_t bytes[] = {1, 2, 3};

@@ -38,6 +38,29 @@ def plug_in():
     return master, path
 
 
+class Flood(threading.Thread):
+    """Writes FLOOD pattern bytes as fast as the line takes them, noting when it is held back."""
+
+    def __init__(self, master):
+        super().__init__(daemon=True)
+        self.master, self.sent, self.held_back = master, 0, False
+
+    def run(self):
+        pattern = bytes(i % 251 for i in range(251 * 256))
+        end = time.time() + 60
+        while self.sent < FLOOD and time.time() < end:
+            start = self.sent % 251
+            piece = pattern[start:start + min(64 * 1024, FLOOD - self.sent)]
+            try:
+                self.sent += os.write(self.master, piece)
+            except BlockingIOError:
+                self.held_back = True
+                select.select([], [self.master], [], 0.02)
+
+
+FLOOD = 12 * 1024 * 1024
+
+
 def read_some(master, count, seconds):
     data = b""
     end = time.time() + seconds
@@ -71,7 +94,16 @@ for line in proc.stdout:
         got = read_some(master, 256, 10)
         check(got == bytes(range(256)), "the device gets every byte value in order")
         os.write(master, got)
+    elif step == "flood":
+        flood = Flood(master)
+        flood.start()
+    elif step == "flood-held":
+        sent = flood.sent
+        time.sleep(0.5)
+        check(flood.held_back and flood.sent == sent and 8 << 20 <= sent < FLOOD,
+              f"the device is held back while nothing is read ({sent} bytes sent)")
     elif step == "send-three":
+        flood.join(30)
         os.write(master, bytes([1, 2, 3]))
     elif step == "unplug":
         time.sleep(0.3)

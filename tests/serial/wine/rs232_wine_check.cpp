@@ -74,6 +74,27 @@ void Run(Rs232Loader& library) {
     library.DTR(1, 0);
     library.RTS(1, 0);
 
+    // A device faster than the caller: while nothing is read the library holds its 8 MiB and the
+    // device is held back (device.py checks that), then every byte arrives in order.
+    Step("flood");
+    Sleep(3000);
+    Step("flood-held");
+    Sleep(1500);
+    constexpr std::size_t kFlood = 12 * 1024 * 1024;
+    std::size_t received = 0;
+    bool floodInOrder = true;
+    for (DWORD last = GetTickCount(); received < kFlood && GetTickCount() - last < 5000;) {
+        for (int byte = library.READBYTE(1); byte >= 0; byte = library.READBYTE(1)) {
+            floodInOrder = floodInOrder && byte == static_cast<int>(received % 251);
+            ++received;
+            last = GetTickCount();
+        }
+        Sleep(10);
+    }
+    Check(received == kFlood && floodInOrder,
+          "a flood held back meanwhile arrives whole and in order (" + std::to_string(received) +
+              " bytes)");
+
     Step("send-three");
     Sleep(500);
     Step("unplug");
