@@ -22,7 +22,9 @@ How each figure is taken (MB is 2^20 bytes):
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
   the figure is left out when the last byte was displayed more than two ticks after it arrived;
-  the last run, paced below the display rate, is there to give it.
+  the last run, paced below the display rate, is there to give it. "window" gives the same for
+  the window thread alone (drain, store, pane); the rest is mostly the serial library's reader
+  thread, whose cost per MB depends on how the pseudo-terminal splits the stream into reads.
 """
 
 import argparse
@@ -157,8 +159,9 @@ class Sampler:
                 stretch_start = None
         return best
 
-    def fifths(self, rchar_before, count):
-        """CPU s/MB over the first and the last fifth of the bytes received."""
+    def fifths(self, rchar_before, count, column=3):
+        """CPU s/MB over the first and the last fifth of the bytes received; column 3 counts all
+        threads, column 1 the window thread alone."""
         def when(received):
             for s in self.samples:
                 if s[4] - rchar_before >= received:
@@ -168,8 +171,8 @@ class Sampler:
         if None in marks:
             return None, None
         per_mb = (count / 5) / MB
-        first = (marks[1][3] - marks[0][3]) / 1e9 / per_mb
-        last = (marks[3][3] - marks[2][3]) / 1e9 / per_mb
+        first = (marks[1][column] - marks[0][column]) / 1e9 / per_mb
+        last = (marks[3][column] - marks[2][column]) / 1e9 / per_mb
         return first, last
 
 
@@ -261,8 +264,10 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
 
         lag = end - received_end if received_end else None
         first, last = sampler.fifths(rchar_before, count)
+        window_first, window_last = sampler.fifths(rchar_before, count, column=1)
         if lag is None or lag > 0.2:
-            first = last = None  # the received count does not mark the display's progress
+            # the received count does not mark the display's progress
+            first = last = window_first = window_last = None
         opened = next((t for t, line in device_lines if "terminal opened the port" in line), None)
         seconds = end - opened
         longest_ping, pings = pinger.longest(clicked, saving)
@@ -284,6 +289,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
             "fifth 1 s/MB": first,
             "fifth 5 s/MB": last,
             "last/first": last / first if first else None,
+            "window last/first": window_last / window_first if window_first else None,
             "display lag ms": lag * 1000 if lag is not None else None,
             "all bytes": verdict,
         }
