@@ -1,4 +1,5 @@
 #include "port_reader_win.h"
+#include "reader_run.h"
 
 #include <new>
 #include <system_error>
@@ -55,21 +56,7 @@ PortReader::~PortReader() {
 }
 
 void PortReader::Run() {
-    bool gone = true;
-    try {
-        gone = Loop();
-    } catch (...) {
-        // Nothing in the loop is expected to throw; if something does, the port reports itself
-        // gone rather than ending the program.
-    }
-    if (gone) {
-        try {
-            onLost_();
-        } catch (...) {
-            // The device then stays open until the port is closed; it is gone all the same.
-        }
-        lost_.store(true, std::memory_order_release);
-    }
+    RunReader([this] { return Loop(); }, onLost_, lost_);
 }
 
 bool PortReader::Stopped(DWORD ms) const {
