@@ -23,38 +23,38 @@ Fn AsRoutine(void* address) {
 std::int16_t Rs232Loader::OPENCOM(std::int16_t port, std::int32_t baud, std::int16_t parity,
                                   std::int16_t dataBits, std::int16_t stopBits, std::int16_t mode,
                                   std::int16_t bufferSize) {
-    auto routine = AsRoutine<rs232_opencom_fn>(Lookup("OPENCOM", opencom_));
+    auto routine = AsRoutine<rs232_opencom_fn>(Routine("OPENCOM", opencom_));
     return routine != nullptr ? routine(port, baud, parity, dataBits, stopBits, mode, bufferSize)
                               : 0;
 }
 
 void Rs232Loader::CLOSECOM(std::int16_t port) {
-    if (auto routine = AsRoutine<rs232_closecom_fn>(Lookup("CLOSECOM", closecom_))) {
+    if (auto routine = AsRoutine<rs232_closecom_fn>(Routine("CLOSECOM", closecom_))) {
         routine(port);
     }
 }
 
 void Rs232Loader::DTR(std::int16_t port, std::int16_t state) {
-    if (auto routine = AsRoutine<rs232_line_fn>(Lookup("DTR", dtr_))) {
+    if (auto routine = AsRoutine<rs232_line_fn>(Routine("DTR", dtr_))) {
         routine(port, state);
     }
 }
 
 void Rs232Loader::RTS(std::int16_t port, std::int16_t state) {
-    if (auto routine = AsRoutine<rs232_line_fn>(Lookup("RTS", rts_))) {
+    if (auto routine = AsRoutine<rs232_line_fn>(Routine("RTS", rts_))) {
         routine(port, state);
     }
 }
 
 void Rs232Loader::SENDBYTE(std::int16_t port, std::int16_t value) {
-    if (auto routine = AsRoutine<rs232_sendbyte_fn>(Lookup("SENDBYTE", sendbyte_))) {
+    if (auto routine = AsRoutine<rs232_sendbyte_fn>(Routine("SENDBYTE", sendbyte_))) {
         routine(port, value);
     }
 }
 
 std::int16_t Rs232Loader::READBYTE(std::int16_t port) {
     // Without the routine nothing is ever waiting: -1, so a caller reading until -1 stops.
-    auto routine = AsRoutine<rs232_readbyte_fn>(Lookup("READBYTE", readbyte_));
+    auto routine = AsRoutine<rs232_readbyte_fn>(Routine("READBYTE", readbyte_));
     return routine != nullptr ? routine(port) : -1;
 }
 

@@ -38,6 +38,11 @@ public:
     std::int16_t READBYTE(std::int16_t port) override;
 
 private:
+    // The routine once found; looked up by name only until then. Inline, so a routine already
+    // found costs the receive drain no further call per byte.
+    void* Routine(const char* routine, void*& slot) {
+        return slot != nullptr ? slot : Lookup(routine, slot);
+    }
     void* Lookup(const char* routine, void*& slot);
 
     void* handle_ = nullptr;
