@@ -16,20 +16,27 @@ How each figure is taken (MB is 2^20 bytes):
 - CPU s/MB: user + system time of every thread of the program over the same span.
 - memory: peak resident size (VmHWM) minus the resident size before the port opened, per byte.
 - ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
-  window_ping.py); answered by the program's event loop, so a busy tick delays the answer.
+  window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
+  longest, the 99th percentile, and how many took over 50 ms.
 - longest work: the longest stretch in which the window thread was running or waiting for a CPU
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
-  the figure is left out when the last byte was displayed more than two ticks after it arrived;
-  the last run, paced below the display rate, is there to give it. "window" gives the same for
+  the figure is given only for the last run, paced below the display rate, and left out when its
+  last byte was displayed more than two ticks after it arrived. "window" gives the same for
   the window thread alone (drain, store, pane); the rest is mostly the serial library's reader
   thread, whose cost per MB depends on how the pseudo-terminal splits the stream into reads.
+
+The device and the program each run in a session of their own, as they do when the device is
+started in a terminal and the program from the desktop. Where the system shares the CPU out by
+session first (Linux's autogroup), one shared session would leave the window, the device and
+this script splitting a single share, and the window would wait behind the device for the CPU.
 """
 
 import argparse
 import os
 import re
+import statistics
 import subprocess
 import sys
 import tempfile
@@ -161,19 +168,22 @@ class Sampler:
 
     def fifths(self, rchar_before, count, column=3):
         """CPU s/MB over the first and the last fifth of the bytes received; column 3 counts all
-        threads, column 1 the window thread alone."""
-        def when(received):
-            for s in self.samples:
-                if s[4] - rchar_before >= received:
-                    return s
+        threads, column 1 the window thread alone. The window thread works in bursts, one per
+        tick, so each mark is moved on to the first moment it is idle: a fifth holds whole ticks,
+        and its bytes are those received between its marks."""
+        def mark(received):
+            for a, b in zip(self.samples, self.samples[1:]):
+                idle = (b[1] - a[1]) + (b[2] - a[2]) < BUSY_NS  # neither running nor runnable
+                if b[4] - rchar_before >= received and idle:
+                    return b
             return None
-        marks = [when(count * k // 5) for k in (0, 1, 4, 5)]
+        marks = [mark(count * k // 5) for k in (0, 1, 4, 5)]
         if None in marks:
             return None, None
-        per_mb = (count / 5) / MB
-        first = (marks[1][column] - marks[0][column]) / 1e9 / per_mb
-        last = (marks[3][column] - marks[2][column]) / 1e9 / per_mb
-        return first, last
+
+        def per_mb(a, b):
+            return (b[column] - a[column]) / 1e9 / ((b[4] - a[4]) / MB) if b[4] > a[4] else None
+        return per_mb(marks[0], marks[1]), per_mb(marks[2], marks[3])
 
 
 def last_record(path):
@@ -191,16 +201,21 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
     device = start([os.path.join(args.build, "korvel-device"), "--send-file", pattern_path,
                     "--repeat", "--bytes", str(count), "--link", link] +
                    (["--rate", str(rate)] if rate else []),
-                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                   stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                   start_new_session=True)
     device_lines = []
     done = threading.Event()
 
     def pump():
-        for line in device.stdout:
-            device_lines.append((time.monotonic(), line.strip()))
-            if line.startswith("done: sent"):
-                done.set()
-    threading.Thread(target=pump, daemon=True).start()
+        try:
+            for line in device.stdout:
+                device_lines.append((time.monotonic(), line.strip()))
+                if line.startswith("done: sent"):
+                    done.set()
+        except ValueError:
+            pass  # the stream was closed when the device was stopped
+    pumping = threading.Thread(target=pump, daemon=True)
+    pumping.start()
     wait_until(lambda: os.path.islink(link), 15, "the virtual device")
 
     env = {k: v for k, v in os.environ.items() if k not in ("WAYLAND_DISPLAY", "LD_LIBRARY_PATH")}
@@ -211,7 +226,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         os.unlink(capture)
     with open(os.path.join(folder, "korvel.log"), "wb") as log:
         program = start([os.path.join(args.build, "korvel")], cwd=folder, env=env, stdout=log,
-                        stderr=subprocess.STDOUT)
+                        stderr=subprocess.STDOUT, start_new_session=True)
     pinger = sampler = None
     try:
         window = screen.visible_window_of(program.pid, 30)
@@ -263,14 +278,17 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
             verdict = f"NO: {len(text)} of {len(expected)} bytes, first difference at {differ}"
 
         lag = end - received_end if received_end else None
-        first, last = sampler.fifths(rchar_before, count)
-        window_first, window_last = sampler.fifths(rchar_before, count, column=1)
-        if lag is None or lag > 0.2:
-            # the received count does not mark the display's progress
-            first = last = window_first = window_last = None
+        first = last = window_first = window_last = None
+        # Unpaced, the received count runs up to 8 MiB ahead of the display, so it does not mark
+        # the display's progress.
+        if rate is not None and lag is not None and lag <= 0.2:
+            first, last = sampler.fifths(rchar_before, count)
+            window_first, window_last = sampler.fifths(rchar_before, count, column=1)
         opened = next((t for t, line in device_lines if "terminal opened the port" in line), None)
         seconds = end - opened
         longest_ping, pings = pinger.longest(clicked, saving)
+        ping_p99 = pinger.percentile(0.99, clicked, saving)
+        slow_pings = pinger.slower_than(0.050, clicked, saving)
         work_wall, work_cpu = sampler.longest_work(clicked, saving)
         return {
             "MB": count / MB,
@@ -282,14 +300,17 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
             "peak RSS MB": hwm / MB,
             "growth B/B": (hwm - rss_before) / count,
             "ping max ms": longest_ping * 1000 if longest_ping is not None else None,
+            "ping p99 ms": ping_p99 * 1000 if ping_p99 is not None else None,
             "pings": pings,
+            "pings > 50 ms": slow_pings,
             "unanswered": pinger.unanswered,
             "work max ms": work_wall * 1000,
             "work CPU ms": work_cpu * 1000,
             "fifth 1 s/MB": first,
             "fifth 5 s/MB": last,
-            "last/first": last / first if first else None,
-            "window last/first": window_last / window_first if window_first else None,
+            "last/first": last / first if first and last else None,
+            "window last/first": (window_last / window_first
+                                  if window_first and window_last else None),
             "display lag ms": lag * 1000 if lag is not None else None,
             "all bytes": verdict,
         }
@@ -300,7 +321,9 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         if pinger is not None:
             pinger.close()
         stop_process(program)
-        stop_process(device)
+        stop_process(device, close_streams=False)
+        pumping.join(5)
+        device.stdout.close()
 
 
 def print_table(rows):
@@ -336,9 +359,12 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("--build", default="build", help="the build folder (default: build)")
     parser.add_argument("--sizes", default="1,10,50", help="megabytes to stream, comma-separated")
-    parser.add_argument("--paced", type=float, default=25,
+    parser.add_argument("--paced", type=float, default=12,
                         help="MB/s of a last, paced 50 MB run, slow enough for the display to keep "
-                             "up, for the fifths (default 25; 0: none)")
+                             "up, for the fifths (default 12; 0: none)")
+    parser.add_argument("--paced-runs", type=int, default=3,
+                        help="how many times to make the paced run (default 3): a fifth is only "
+                             "a few ticks, so one run's fifths are rough")
     parser.add_argument("--timeout", type=float, default=300, help="seconds allowed per step")
     parser.add_argument("--no-logic", action="store_true", help="skip the logic benchmark")
     args = parser.parse_args()
@@ -356,16 +382,21 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             pattern_path = os.path.join(folder, "lines.bin")
             pattern = stream_file(pattern_path)
-            for size in (int(s) for s in args.sizes.split(",")):
+            for size in (int(s) for s in args.sizes.split(",") if s):
                 print(f"streaming {size} MB ...", flush=True)
                 rows.append(run_once(args, screen, folder, pattern, pattern_path, size * MB))
-            if args.paced:
-                print(f"streaming 50 MB paced at {args.paced:g} MB/s ...", flush=True)
+            for run in range(args.paced_runs if args.paced else 0):
+                print(f"streaming 50 MB paced at {args.paced:g} MB/s ({run + 1}) ...", flush=True)
                 rows.append(run_once(args, screen, folder, pattern, pattern_path, 50 * MB,
                                      int(args.paced * MB)))
     finally:
         xvfb.close()
     print_table(rows)
+    for key in ("last/first", "window last/first"):
+        ratios = sorted(row[key] for row in rows if row[key] is not None)
+        if ratios:
+            print(f"{key} over the paced runs: median {statistics.median(ratios):.2f}, "
+                  f"{ratios[0]:.2f} to {ratios[-1]:.2f}")
     print(f"load average after: {os.getloadavg()[0]:.2f}")
     if not args.no_logic:
         logic_benchmarks(args.build)

@@ -129,9 +129,19 @@ class WindowPinger:
             self._x11.XCloseDisplay(self._dpy)
             self._dpy = None
 
+    def _within(self, since, until):
+        return sorted(s for t, s in self.round_trips if since <= t <= until)
+
     def longest(self, since=0.0, until=float("inf")):
-        within = [s for t, s in self.round_trips if since <= t <= until]
-        return (max(within) if within else None), len(within)
+        within = self._within(since, until)
+        return (within[-1] if within else None), len(within)
+
+    def percentile(self, fraction, since=0.0, until=float("inf")):
+        within = self._within(since, until)
+        return within[min(len(within) - 1, int(len(within) * fraction))] if within else None
+
+    def slower_than(self, seconds, since=0.0, until=float("inf")):
+        return sum(1 for s in self._within(since, until) if s > seconds)
 
 
 if __name__ == "__main__":

@@ -200,9 +200,14 @@ class Xvfb:
         if program is None:
             raise HarnessError("Xvfb is not installed (scripts/test installs it)")
         read_end, write_end = os.pipe()
+        # -noreset: by default the server resets when its last client leaves, and a program
+        # started during the reset cannot connect; a test that stops one program and starts the
+        # next would fail now and then.
         self.process = start(
-            [program, "-displayfd", str(write_end), "-screen", "0", "1024x768x24", "-nolisten", "tcp"],
-            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+            [program, "-displayfd", str(write_end), "-screen", "0", "1024x768x24",
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+            start_new_session=True)
         os.close(write_end)
         try:
             number = b""
