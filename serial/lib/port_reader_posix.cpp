@@ -1,7 +1,9 @@
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <new>
 #include <system_error>
@@ -17,6 +19,26 @@ constexpr std::size_t kChunkSize = 64 * 1024;
 // While the buffer cannot grow, the bytes already read are kept and retried this often; the
 // device meanwhile waits in the kernel's own buffer.
 constexpr int kRetryMs = 100;
+
+// How far below the program's priority the reader thread runs. On a busy machine the program's
+// window then gets the processor first, and the bytes wait meanwhile in the kernel's queue,
+// which holds seconds of a serial line; the thread still gets a tenth of a processor or so
+// against a busy program of normal priority, far more than any serial line needs.
+constexpr int kReaderNiceStep = 10;
+constexpr int kLowestNice = 19;
+
+void LowerThisThreadsPriority() {
+#ifdef __linux__
+    // On Linux the nice value belongs to each thread, named by its thread id.
+    const id_t self = static_cast<id_t>(gettid());
+    errno = 0;
+    const int nice = getpriority(PRIO_PROCESS, self);
+    if (nice == -1 && errno != 0) {
+        return;  // the thread keeps the program's priority, which only costs the window a little
+    }
+    setpriority(PRIO_PROCESS, self, std::min(nice + kReaderNiceStep, kLowestNice));
+#endif
+}
 
 // A full pipe already holds a wake-up, so a write that finds no room has nothing to add.
 void Signal(int pipe) {
@@ -51,6 +73,7 @@ PortReader::~PortReader() {
 }
 
 void PortReader::Run() {
+    LowerThisThreadsPriority();
     RunReader([this] { return Loop(); }, onLost_, lost_);
 }
 

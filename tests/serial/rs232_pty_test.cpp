@@ -1,9 +1,12 @@
 // Our librs232.so, linked directly, against a pseudo-terminal pair: RS232_COM1 names the slave,
 // the test plays the device on the master.
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +23,28 @@ namespace korvel::serial {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The nice values of this process's threads other than the calling one, which differ from `own`.
+std::vector<int> OtherNiceValues(int own) {
+    std::vector<int> values;
+    DIR* dir = opendir("/proc/self/task");
+    if (dir == nullptr) {
+        return values;
+    }
+    while (const dirent* entry = readdir(dir)) {
+        if (entry->d_name[0] == '.') {
+            continue;
+        }
+        const auto tid = static_cast<id_t>(std::stol(entry->d_name));
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (tid != static_cast<id_t>(gettid()) && errno == 0 && nice != own) {
+            values.push_back(nice);
+        }
+    }
+    closedir(dir);
+    return values;
+}
 
 class Rs232Pty : public ::testing::Test {
 protected:
@@ -208,6 +233,20 @@ TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     SENDBYTE(1, 66);
     EXPECT_EQ(pty_.Read(1, 100), std::vector<std::uint8_t>{});
     ExpectNothingOpen();
+}
+
+// The reader thread runs ten steps below the program, so a busy machine serves the window
+// first; the bytes wait in the kernel meanwhile.
+TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
+    const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    ASSERT_EQ(Open(), 1);
+    std::vector<int> lowered;
+    for (int tries = 0; tries < 200 && lowered.empty(); ++tries) {
+        lowered = OtherNiceValues(own);  // the thread lowers itself as it starts
+        std::this_thread::sleep_for(10ms);
+    }
+    EXPECT_EQ(lowered, std::vector<int>{std::min(own + 10, 19)});
+    ExpectWorking(1, 0x41);
 }
 
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the
