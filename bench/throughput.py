@@ -18,6 +18,8 @@ How each figure is taken (MB is 2^20 bytes):
 - ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
   window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
   longest, the 99th percentile, and how many took over 50 ms.
+  For the slowest ping, how long the window thread ran and how long it waited for a CPU while
+  the ping was out; the rest of the round trip it slept, and the delay was elsewhere.
 - longest work: the longest stretch in which the window thread was running or waiting for a CPU
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
@@ -56,6 +58,9 @@ COMMAND1 = (8 + 16 + 73 // 2, 192 + 25 // 2)   # "Otevřít COM", in the window'
 COMMAND6 = (8 + 16 + 97 // 2, 280 + 49 // 2)   # "ULOŽIT ČTENÍ Z PICAXE"
 HEADER = re.compile(rb"Z\xe1pis : \d\d:\d\d:\d\d\r\n")
 BUSY_NS = 300_000  # window-thread CPU in one sample that counts as work, not an idle tick
+# Between ticks that drain, the window thread still wakes now and then for a few hundred
+# microseconds (a ping, a timer); a stretch of work with less CPU than this in all did not drain.
+DRAIN_NS = 1_000_000
 
 
 def stream_file(path):
@@ -144,12 +149,34 @@ class Sampler:
         self._thread.join()
 
     def last_work(self, before):
-        """The end time of the last sample interval with work before `before`."""
+        """The end time of the last stretch of the window thread's work before `before` that
+        took DRAIN_NS of CPU or more: a stretch runs on while samples less than 2 ms apart each
+        show some work."""
         end = None
+        stretch_end = None
+        stretch_cpu = 0
         for a, b in zip(self.samples, self.samples[1:]):
-            if b[0] <= before and b[1] - a[1] >= BUSY_NS:
-                end = b[0]
+            if b[0] > before:
+                break
+            cpu = b[1] - a[1]
+            if cpu + (b[2] - a[2]) < 50_000:
+                continue
+            if stretch_end is None or a[0] - stretch_end > 0.002:
+                stretch_cpu = 0
+            stretch_cpu += cpu
+            stretch_end = b[0]
+            if stretch_cpu >= DRAIN_NS:
+                end = stretch_end
         return end
+
+    def window_during(self, start, end):
+        """(running, waiting for a CPU) seconds of the window thread from start to end, from the
+        samples just outside that span."""
+        before = next((s for s in reversed(self.samples) if s[0] <= start), None)
+        after = next((s for s in self.samples if s[0] >= end), None)
+        if before is None or after is None:
+            return None, None
+        return (after[1] - before[1]) / 1e9, (after[2] - before[2]) / 1e9
 
     def longest_work(self, since, until):
         """(wall seconds, CPU seconds) of the longest stretch without sleep of the window thread."""
@@ -177,7 +204,8 @@ class Sampler:
                 if b[4] - rchar_before >= received and idle:
                     return b
             return None
-        marks = [mark(count * k // 5) for k in (0, 1, 4, 5)]
+        # The first mark waits for the first byte, so the click and the port's opening stay out.
+        marks = [mark(max(1, count * k // 5)) for k in (0, 1, 4, 5)]
         if None in marks:
             return None, None
 
@@ -289,6 +317,8 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         longest_ping, pings = pinger.longest(clicked, saving)
         ping_p99 = pinger.percentile(0.99, clicked, saving)
         slow_pings = pinger.slower_than(0.050, clicked, saving)
+        slowest = pinger.slowest(clicked, saving)
+        ran, waited = sampler.window_during(*slowest) if slowest else (None, None)
         work_wall, work_cpu = sampler.longest_work(clicked, saving)
         return {
             "MB": count / MB,
@@ -303,6 +333,8 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
             "ping p99 ms": ping_p99 * 1000 if ping_p99 is not None else None,
             "pings": pings,
             "pings > 50 ms": slow_pings,
+            "  slowest: ran ms": ran * 1000 if ran is not None else None,
+            "  slowest: waited ms": waited * 1000 if waited is not None else None,
             "unanswered": pinger.unanswered,
             "work max ms": work_wall * 1000,
             "work CPU ms": work_cpu * 1000,
@@ -362,8 +394,8 @@ def main():
     parser.add_argument("--paced", type=float, default=12,
                         help="MB/s of a last, paced 50 MB run, slow enough for the display to keep "
                              "up, for the fifths (default 12; 0: none)")
-    parser.add_argument("--paced-runs", type=int, default=3,
-                        help="how many times to make the paced run (default 3): a fifth is only "
+    parser.add_argument("--paced-runs", type=int, default=5,
+                        help="how many times to make the paced run (default 5): a fifth is only "
                              "a few ticks, so one run's fifths are rough")
     parser.add_argument("--timeout", type=float, default=300, help="seconds allowed per step")
     parser.add_argument("--no-logic", action="store_true", help="skip the logic benchmark")

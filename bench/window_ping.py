@@ -136,6 +136,14 @@ class WindowPinger:
         within = self._within(since, until)
         return (within[-1] if within else None), len(within)
 
+    def slowest(self, since=0.0, until=float("inf")):
+        """(sent, answered) times of the slowest round trip, or None."""
+        within = [(s, t) for t, s in self.round_trips if since <= t <= until]
+        if not within:
+            return None
+        seconds, sent = max(within)
+        return sent, sent + seconds
+
     def percentile(self, fraction, since=0.0, until=float("inf")):
         within = self._within(since, until)
         return within[min(len(within) - 1, int(len(within) * fraction))] if within else None
