@@ -24,13 +24,14 @@ How each figure is taken (MB is 2^20 bytes):
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
-  the figure is given only for the last run, paced below the display rate, and left out when its
-  last byte was displayed more than two ticks after it arrived. "window" gives the same for
+  the figure is given only for the paced runs, paced below the display rate, and left out when
+  a run's last byte was displayed more than two ticks after it arrived; the median of the runs
+  is printed after the table. "window" gives the same for
   the window thread alone (drain, store, pane); the rest is mostly the serial library's reader
   thread, whose cost per MB depends on how the pseudo-terminal splits the stream into reads.
 
-The device and the program each run in a session of their own, as they do when the device is
-started in a terminal and the program from the desktop. Where the system shares the CPU out by
+The device, the program and Xvfb each run in a session of their own, as they do when the device
+is started in a terminal and the program from the desktop. Where the system shares the CPU out by
 session first (Linux's autogroup), one shared session would leave the window, the device and
 this script splitting a single share, and the window would wait behind the device for the CPU.
 """
@@ -235,13 +236,10 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
     done = threading.Event()
 
     def pump():
-        try:
-            for line in device.stdout:
-                device_lines.append((time.monotonic(), line.strip()))
-                if line.startswith("done: sent"):
-                    done.set()
-        except ValueError:
-            pass  # the stream was closed when the device was stopped
+        for line in device.stdout:
+            device_lines.append((time.monotonic(), line.strip()))
+            if line.startswith("done: sent"):
+                done.set()
     pumping = threading.Thread(target=pump, daemon=True)
     pumping.start()
     wait_until(lambda: os.path.islink(link), 15, "the virtual device")
@@ -353,6 +351,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         if pinger is not None:
             pinger.close()
         stop_process(program)
+        # The pump reads on to the end of the device's output before the stream is closed.
         stop_process(device, close_streams=False)
         pumping.join(5)
         device.stdout.close()
