@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rs232_loader.h"
+#include "system_text_win.h"
 
 namespace korvel::serial {
 
@@ -18,40 +19,9 @@ constexpr DWORD kSearch = LOAD_LIBRARY_SEARCH_APPLICATION_DIR | LOAD_LIBRARY_SEA
 // For a full path: that file, with its own folder for the libraries it needs.
 constexpr DWORD kSearchFromPath = LOAD_LIBRARY_SEARCH_DLL_LOAD_DIR | LOAD_LIBRARY_SEARCH_SYSTEM32;
 
-std::wstring Widen(const std::string& text) {
-    if (text.empty()) {
-        return {};
-    }
-    const int size =
-        MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<std::size_t>(size > 0 ? size : 0), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string Narrow(const wchar_t* text, int length) {
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<std::size_t>(size > 0 ? size : 0), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
-}
-
 // The system's reason for the last failure, copied at once, with what was being done.
 std::string LastError(const std::string& what) {
-    const DWORD code = GetLastError();
-    wchar_t* text = nullptr;
-    const DWORD length = FormatMessageW(
-        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string reason = length > 0 ? Narrow(text, static_cast<int>(length)) : std::string();
-    LocalFree(text);
-    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) {
-        reason.pop_back();
-    }
-    if (reason.empty()) {
-        reason = "system error " + std::to_string(code);
-    }
-    return what + ": " + reason;
+    return what + ": " + platform::SystemText(GetLastError());
 }
 
 void* AsAddress(FARPROC routine) {
@@ -64,7 +34,7 @@ void* AsAddress(FARPROC routine) {
 }  // namespace
 
 Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
-    handle_ = LoadLibraryExW(Widen(name).c_str(), nullptr, kSearch);
+    handle_ = LoadLibraryExW(platform::Widen(name).c_str(), nullptr, kSearch);
     if (handle_ != nullptr) {
         return;
     }
@@ -74,7 +44,7 @@ Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
         return;
     }
     const std::string path = fallbackFolder + "\\" + name;
-    handle_ = LoadLibraryExW(Widen(path).c_str(), nullptr, kSearchFromPath);
+    handle_ = LoadLibraryExW(platform::Widen(path).c_str(), nullptr, kSearchFromPath);
     if (handle_ != nullptr) {
         error_.clear();
         return;
@@ -120,7 +90,7 @@ std::string ProgramFolder() {
             if (slash == std::wstring::npos) {
                 return {};
             }
-            return Narrow(exe.data(), static_cast<int>(slash));
+            return platform::Narrow(std::wstring_view(exe.data(), slash));
         }
         path.resize(path.size() * 2);
     }

@@ -9,7 +9,7 @@
 #include <optional>
 
 #include "port_map.h"
-#include "unique_fd.h"
+#include "unique_fd_posix.h"
 
 namespace korvel::serial {
 
@@ -40,7 +40,7 @@ bool HasUart(const std::string& name, const std::string& path) {
     if (type >> value) {
         return value != PORT_UNKNOWN;
     }
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     serial_struct info{};
     return fd && ioctl(fd.Get(), TIOCGSERIAL, &info) == 0 && info.type != PORT_UNKNOWN;
 }

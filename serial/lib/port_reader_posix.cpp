@@ -54,8 +54,8 @@ PortReader::PortReader(int fd, ReceiveBuffer& buffer, std::function<void()> onLo
     if (pipe2(pipeEnds, O_CLOEXEC | O_NONBLOCK) != 0) {
         throw std::system_error(errno, std::generic_category(), "wake-up pipe");
     }
-    wakeRead_ = UniqueFd(pipeEnds[0]);
-    wakeWrite_ = UniqueFd(pipeEnds[1]);
+    wakeRead_ = platform::UniqueFd(pipeEnds[0]);
+    wakeWrite_ = platform::UniqueFd(pipeEnds[1]);
     buffer_.SetWake([this] { Signal(wakeWrite_.Get()); });
     try {
         thread_ = std::thread([this] { Run(); });

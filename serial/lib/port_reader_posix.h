@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "receive_buffer.h"
-#include "unique_fd.h"
+#include "unique_fd_posix.h"
 
 namespace korvel::serial {
 
@@ -54,8 +54,8 @@ private:
     const int fd_;
     ReceiveBuffer& buffer_;
     std::function<void()> onLost_;
-    UniqueFd wakeRead_;
-    UniqueFd wakeWrite_;
+    platform::UniqueFd wakeRead_;
+    platform::UniqueFd wakeWrite_;
     std::vector<std::uint8_t> chunk_;
     std::size_t held_ = 0;  // bytes of chunk_ read but not yet in the buffer
     std::atomic<bool> lost_{false};

@@ -16,8 +16,8 @@ constexpr DWORD kRetryMs = 100;
 // costs one wake-up a second, not a busy loop.
 constexpr DWORD kWaitRenewMs = 1000;
 
-UniqueHandle MakeEvent(BOOL manualReset) {
-    UniqueHandle event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
+platform::UniqueHandle MakeEvent(BOOL manualReset) {
+    platform::UniqueHandle event(CreateEventW(nullptr, manualReset, FALSE, nullptr));
     if (!event) {
         throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
                                 "CreateEventW");

@@ -65,10 +65,10 @@ private:
     const HANDLE port_;
     ReceiveBuffer& buffer_;
     std::function<void()> onLost_;
-    UniqueHandle stop_;
-    UniqueHandle waitDone_;
-    UniqueHandle readDone_;
-    UniqueHandle resume_;  // set by the buffer when it has room again
+    platform::UniqueHandle stop_;
+    platform::UniqueHandle waitDone_;
+    platform::UniqueHandle readDone_;
+    platform::UniqueHandle resume_;  // set by the buffer when it has room again
     // The pending calls' records live as long as the thread: a call always ends before they are
     // reused or freed.
     OVERLAPPED waitCall_{};

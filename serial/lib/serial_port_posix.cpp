@@ -28,7 +28,7 @@ std::string SystemError(const char* what) {
 
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const LineSettings& settings,
                                              ReceiveBuffer& buffer, std::string& error) {
-    UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
+    platform::UniqueFd fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC));
     if (!fd) {
         error = SystemError("open");
         return nullptr;

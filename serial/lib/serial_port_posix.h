@@ -9,7 +9,7 @@
 #include "port_reader_posix.h"
 #include "receive_buffer.h"
 #include "serial_port.h"
-#include "unique_fd.h"
+#include "unique_fd_posix.h"
 
 namespace korvel::serial {
 
@@ -22,7 +22,7 @@ namespace korvel::serial {
 // takes no lock at all; the mutex is held only by these rare calls.
 class PosixSerialPort final : public SerialPort {
 public:
-    explicit PosixSerialPort(UniqueFd fd) : fd_(std::move(fd)) {}
+    explicit PosixSerialPort(platform::UniqueFd fd) : fd_(std::move(fd)) {}
     ~PosixSerialPort() override;
 
     // Everything after opening: exclusive use, line settings, reader thread.
@@ -39,7 +39,8 @@ private:
     void CloseLocked();
 
     std::mutex mutex_;
-    UniqueFd fd_;  // guarded by mutex_ once the reader runs; the reader's own copy needs none
+    platform::UniqueFd
+        fd_;  // guarded by mutex_ once the reader runs; the reader's own copy needs none
     bool exclusive_ = false;
     std::unique_ptr<PortReader> reader_;  // last: ends before the descriptor is closed
 };

@@ -15,7 +15,7 @@ constexpr DWORD kSendWaitMs = 2000;
 constexpr DWORD kLeastQueue = 4096;
 
 std::string Failure(const char* what) {
-    return std::string(what) + ": " + SystemText(GetLastError());
+    return std::string(what) + ": " + platform::SystemText(GetLastError());
 }
 
 }  // namespace
@@ -23,8 +23,9 @@ std::string Failure(const char* what) {
 std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const LineSettings& settings,
                                              ReceiveBuffer& buffer, std::string& error) {
     // No sharing: a COM port has one user at a time, and a second program is refused.
-    UniqueHandle handle(CreateFileW(Widen(path).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
+    platform::UniqueHandle handle(CreateFileW(platform::Widen(path).c_str(),
+                                              GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                              OPEN_EXISTING, FILE_FLAG_OVERLAPPED, nullptr));
     if (!handle) {
         error = GetLastError() == ERROR_ACCESS_DENIED
                     ? std::string("the device is in use by another program")
@@ -65,7 +66,7 @@ bool WinSerialPort::Start(const LineSettings& settings, ReceiveBuffer& buffer, s
         error = Failure("SetCommTimeouts");
         return false;
     }
-    sendDone_ = UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    sendDone_ = platform::UniqueHandle(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!sendDone_) {
         error = Failure("CreateEventW");
         return false;

@@ -24,7 +24,7 @@ namespace korvel::serial {
 // takes it to close, so neither ever uses a closed handle. Reading a byte takes no lock.
 class WinSerialPort final : public SerialPort {
 public:
-    explicit WinSerialPort(UniqueHandle handle) : handle_(std::move(handle)) {}
+    explicit WinSerialPort(platform::UniqueHandle handle) : handle_(std::move(handle)) {}
     ~WinSerialPort() override;
 
     // Everything after opening: queues, line settings, timeouts, reader thread.
@@ -39,8 +39,9 @@ private:
     void Escape(DWORD function);
 
     std::mutex mutex_;
-    UniqueHandle handle_;  // guarded by mutex_ once the reader runs; the reader's copy needs none
-    UniqueHandle sendDone_;
+    platform::UniqueHandle
+        handle_;  // guarded by mutex_ once the reader runs; the reader's copy needs none
+    platform::UniqueHandle sendDone_;
     std::unique_ptr<PortReader> reader_;  // last: ends before the handle is closed
 };
 

@@ -4,7 +4,7 @@
 
 #include <utility>
 
-namespace korvel::serial {
+namespace korvel::platform {
 
 // Owns one file descriptor and closes it exactly once, so every early return of an open leaves
 // nothing behind.
@@ -35,4 +35,4 @@ private:
     int fd_ = -1;
 };
 
-}  // namespace korvel::serial
+}  // namespace korvel::platform

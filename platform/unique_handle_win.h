@@ -5,7 +5,7 @@
 
 #include <utility>
 
-namespace korvel::serial {
+namespace korvel::platform {
 
 // Owns one Windows handle (a device or an event) and closes it exactly once, so every early
 // return of an open leaves nothing behind.
@@ -39,4 +39,4 @@ private:
     HANDLE handle_ = INVALID_HANDLE_VALUE;
 };
 
-}  // namespace korvel::serial
+}  // namespace korvel::platform

@@ -12,20 +12,47 @@
 #include <memory>
 
 #include "form1.h"
+#include "form1_layout.h"
 #include "receive_pane.h"
 #include "recording_library.h"
 #include "test_window.h"
 #include "wrapping_button.h"
 
 using korvel::ui::Form1;
+namespace layout = korvel::ui::layout;
 using korvel::ui::WrappingButton;
 using korvel::ui::test::Window;
+using layout::ControlKind;
+using layout::ControlSpec;
 using Call = korvel::test::LibraryCall;
 
 namespace {
 
 QRect Twips(int left, int top, int width, int height) {
     return {left / 15, top / 15, width / 15, height / 15};
+}
+
+QString Utf8(std::string_view text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+// The widget class that the window builds for each kind of control.
+QString KindClass(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::kComboBox:
+            return QStringLiteral("QComboBox");
+        case ControlKind::kPushButton:
+            return QStringLiteral("korvel::ui::WrappingButton");
+        case ControlKind::kLabel:
+            return QStringLiteral("QLabel");
+        case ControlKind::kSendPane:
+            return QStringLiteral("QPlainTextEdit");
+        case ControlKind::kReceivePane:
+            return QStringLiteral("korvel::ui::ReceivePane");
+        case ControlKind::kFrame:
+            break;
+    }
+    return QStringLiteral("QFrame");
 }
 
 // The control that holds focus, seen as one of the window's named controls.
@@ -47,6 +74,7 @@ private slots:
     void init() { window_ = std::make_unique<Window>(); }
     void cleanup() { window_.reset(); }
 
+    // Every row of the layout table except the frame, which window() checks.
     void controls_data() {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("text");
@@ -54,49 +82,16 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
         QTest::addColumn<QStringList>("items");
-        const QString combo = "QComboBox";
-        const QString button = "korvel::ui::WrappingButton";
-        const QString label = "QLabel";
-        const QString arial = "Arial";
-        const QString msSans = "MS Sans Serif";
-        QTest::newRow("Combo1") << combo << "1 COM1" << Twips(120, 360, 1215, 330) << arial << 8.25
-                                << QStringList{"1 COM1", "2 COM2", "3 COM3", "4 COM4"};
-        QTest::newRow("Combo2") << combo << "1200" << Twips(120, 720, 1215, 330) << arial << 8.25
-                                << QStringList{"300",  "600",   "1200",  "2400",  "4800",
-                                               "9600", "19200", "38400", "115200"};
-        QTest::newRow("Combo3") << combo << "0 no parity" << Twips(120, 1080, 1215, 330) << arial
-                                << 8.25
-                                << QStringList{"0 no", "1 odd", "2 even", "3 mark", "4 space"};
-        QTest::newRow("Combo4") << combo << "8 bits " << Twips(120, 1440, 1215, 330) << arial
-                                << 8.25 << QStringList{"5 bits", "6 bits", "7 bits", "8 bits "};
-        QTest::newRow("Combo5") << combo << "0 stop1" << Twips(120, 1800, 1215, 330) << arial
-                                << 8.25 << QStringList{"0 stop1", "1 stop1.5", "2 stop2"};
-        QTest::newRow("Combo6") << combo << "1 buffer" << Twips(120, 2160, 1215, 330) << arial
-                                << 8.25 << QStringList{"1 buffer", "100 bufer", "10000 buf"};
-        QTest::newRow("Command1") << button << "Otevřít COM" << Twips(240, 2880, 1095, 375) << arial
-                                  << 8.25 << QStringList{};
-        QTest::newRow("Label1") << label << "NOT OPEN" << Twips(360, 3600, 1095, 255) << arial
-                                << 8.25 << QStringList{};
-        QTest::newRow("Command6") << button << "ULOŽIT ČTENÍ Z PICAXE"
-                                  << Twips(240, 4200, 1455, 735) << arial << 8.25 << QStringList{};
-        QTest::newRow("Command5") << button << "Smazat vše" << Twips(240, 5400, 1095, 735)
-                                  << QString() << 0.0 << QStringList{};
-        QTest::newRow("Label2") << label << "Zápis do PICAXE" << Twips(1920, 480, 1215, 255)
-                                << arial << 8.25 << QStringList{};
-        QTest::newRow("Text1") << "QPlainTextEdit"
-                               << "" << Twips(1920, 720, 1215, 4575) << msSans << 13.5
-                               << QStringList{};
-        QTest::newRow("Command2") << button << "Smazat zápis" << Twips(2040, 5520, 975, 615)
-                                  << arial << 9.0 << QStringList{};
-        QTest::newRow("Label5") << label << "Čtení z PICAXE" << Twips(3720, 480, 1095, 255) << arial
-                                << 8.25 << QStringList{};
-        QTest::newRow("Text4") << "korvel::ui::ReceivePane"
-                               << "" << Twips(3600, 720, 3615, 4575) << msSans << 13.5
-                               << QStringList{};
-        QTest::newRow("Command4") << button << "Smazat čtení" << Twips(4200, 5520, 975, 615)
-                                  << arial << 9.0 << QStringList{};
-        QTest::newRow("Command3") << button << "Ukončit program" << Twips(6120, 5520, 1095, 615)
-                                  << arial << 9.75 << QStringList{};
+        for (const ControlSpec& spec : layout::Controls().subspan(1)) {
+            QStringList items;
+            for (std::string_view item : spec.items) {
+                items << Utf8(item);
+            }
+            QTest::newRow(std::string(spec.name).c_str())
+                << KindClass(spec.kind) << Utf8(spec.text)
+                << Twips(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height)
+                << Utf8(spec.font.face) << spec.font.points << items;
+        }
     }
 
     void controls() {
@@ -228,10 +223,13 @@ private slots:
         form.show();
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QCOMPARE(FocusedControl(), QString("Text1"));
-        const QStringList expected{"Text4",    "Command2", "Command1", "Combo6", "Combo5",
-                                   "Combo4",   "Combo3",   "Combo2",   "Combo1", "Command3",
-                                   "Command4", "Command5", "Command6", "Text1"};
+        // Tab walks the table's order from the send pane, and comes back to it.
+        QStringList expected;
+        for (layout::Control control : layout::TabOrder()) {
+            expected << Utf8(layout::Spec(control).name);
+        }
+        QCOMPARE(FocusedControl(), expected.front());
+        expected << expected.takeFirst();
         QStringList walked;
         for (int i = 0; i < expected.size(); ++i) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);

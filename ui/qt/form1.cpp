@@ -1,0 +1,262 @@
+#include "form1.h"
+
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFontMetricsF>
+#include <QFrame>
+#include <QLabel>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTimer>
+#include <QtMath>
+
+#include "cp1250_text.h"
+#include "receive_pane.h"
+#include "send_pane_tail.h"
+#include "wrapping_button.h"
+
+// The icons live in this static library, so their resource is registered by hand.
+static void InitIconResource() {
+    Q_INIT_RESOURCE(korvel);
+}
+
+namespace korvel::ui {
+
+namespace {
+
+using layout::Control;
+using layout::ControlKind;
+using layout::ControlSpec;
+
+// The layout's twips are drawn for 96 dots per inch, 15 to the pixel; Qt scales its pixels for
+// screens of higher resolution itself.
+constexpr int kDesignDpi = 96;
+
+QRect Pixels(const layout::TwipsRect& rect) {
+    return {layout::TwipsToPixels(rect.left, kDesignDpi),
+            layout::TwipsToPixels(rect.top, kDesignDpi),
+            layout::TwipsToPixels(rect.width, kDesignDpi),
+            layout::TwipsToPixels(rect.height, kDesignDpi)};
+}
+
+QString Text(std::string_view utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// The table's face where it is installed, else a sans face of the same metrics or the nearest
+// one that has the Czech letters.
+QFont Font(const layout::FontSpec& spec) {
+    QFont font;
+    QStringList faces{Text(spec.face), QStringLiteral("Liberation Sans")};
+    if (spec.face != "Arial") {
+        faces << QStringLiteral("DejaVu Sans");
+    }
+    font.setFamilies(faces);
+    font.setStyleHint(QFont::SansSerif);
+    font.setPointSizeF(spec.points);
+    font.setWeight(QFont::Normal);
+    return font;
+}
+
+QIcon ProgramIcon() {
+    InitIconResource();
+    QIcon icon;
+    for (int size : {16, 32, 48}) {
+        icon.addFile(QStringLiteral(":/icons/korvel-%1.png").arg(size), QSize(size, size));
+    }
+    return icon;
+}
+
+// The stand-in faces run a little wider than the ones the layout was drawn for, and two captions
+// would lose their last letters: a label grows to the right, into free space, until its text fits.
+void SetCaption(QLabel* label, const QString& text) {
+    label->setText(text);
+    const int needed = qCeil(QFontMetricsF(label->font()).horizontalAdvance(text));
+    if (needed > label->width()) {
+        label->resize(needed, label->height());
+    }
+}
+
+QComboBox* MakeComboBox(QWidget* parent, const ControlSpec& spec) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(true);
+    // The lists never change, and the field takes the typed text as it is.
+    combo->setInsertPolicy(QComboBox::NoInsert);
+    combo->setCompleter(nullptr);
+    for (std::string_view item : spec.items) {
+        combo->addItem(Text(item));
+    }
+    const QString text = Text(spec.text);
+    combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
+    combo->setEditText(text);
+    return combo;
+}
+
+QPlainTextEdit* MakeSendPane(QWidget* parent) {
+    auto* pane = new QPlainTextEdit(parent);
+    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    pane->setTabChangesFocus(true);
+    return pane;
+}
+
+QLabel* MakeLabel(QWidget* parent) {
+    auto* label = new QLabel(parent);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+}  // namespace
+
+Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
+    const layout::WindowSpec& window = layout::Window();
+    setObjectName(Text(window.name));
+    setWindowTitle(Text(window.caption));
+    setWindowIcon(ProgramIcon());
+    // The client area; the window manager adds the frame.
+    setGeometry(
+        Pixels({window.clientLeft, window.clientTop, window.clientWidth, window.clientHeight}));
+
+    BuildControls();
+    SetTabOrder();
+
+    timer_ = new QTimer(this);
+    timer_->setObjectName(Text(window.timerName));
+    timer_->setInterval(window.timerInterval);
+    BindEvents();
+    timer_->start();
+    sendPane_->setFocus();
+}
+
+// Every control of the table, in its order, so that the panes lie on top of the captions that
+// reach into them.
+void Form1::BuildControls() {
+    for (const ControlSpec& spec : layout::Controls()) {
+        QWidget* parent = spec.role == Control::kFrame ? static_cast<QWidget*>(this) : frame_;
+        QWidget* widget = nullptr;
+        switch (spec.kind) {
+            case ControlKind::kFrame:
+                frame_ = new QFrame(parent);
+                frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
+                widget = frame_;
+                break;
+            case ControlKind::kComboBox:
+                widget = MakeComboBox(parent, spec);
+                break;
+            case ControlKind::kPushButton:
+                widget = new WrappingButton(Text(spec.text), parent);
+                break;
+            case ControlKind::kLabel:
+                widget = MakeLabel(parent);
+                break;
+            case ControlKind::kSendPane:
+                widget = sendPane_ = MakeSendPane(parent);
+                break;
+            case ControlKind::kReceivePane:
+                widget = receivePane_ = new ReceivePane(terminal_.Display(), parent);
+                break;
+        }
+        controls_[static_cast<std::size_t>(spec.role)] = widget;
+        widget->setObjectName(Text(spec.name));
+        widget->setGeometry(Pixels(spec.rect));
+        if (!spec.font.face.empty()) {
+            widget->setFont(Font(spec.font));
+        }
+        if (auto* label = qobject_cast<QLabel*>(widget)) {
+            SetCaption(label, Text(spec.text));
+        }
+    }
+    for (std::size_t i = 0; i < layout::kSettingCombos.size(); ++i) {
+        settingBoxes_[i] = Find<QComboBox>(layout::kSettingCombos[i]);
+    }
+    openButton_ = Find<WrappingButton>(Control::kOpenButton);
+    saveButton_ = Find<WrappingButton>(Control::kSaveButton);
+    clearBothButton_ = Find<WrappingButton>(Control::kClearBothButton);
+    clearSendButton_ = Find<WrappingButton>(Control::kClearSendButton);
+    clearReceiveButton_ = Find<WrappingButton>(Control::kClearReceiveButton);
+    quitButton_ = Find<WrappingButton>(Control::kQuitButton);
+    statusLabel_ = Find<QLabel>(Control::kStatusLabel);
+}
+
+void Form1::SetTabOrder() {
+    const auto order = layout::TabOrder();
+    for (std::size_t i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(Find<QWidget>(order[i - 1]), Find<QWidget>(order[i]));
+    }
+}
+
+void Form1::BindEvents() {
+    connect(openButton_, &QPushButton::clicked, this, &Form1::OpenPortClicked);
+    connect(clearSendButton_, &QPushButton::clicked, this, &Form1::ClearSendPane);
+    connect(quitButton_, &QPushButton::clicked, this, &Form1::QuitProgram);
+    connect(clearReceiveButton_, &QPushButton::clicked, this, &Form1::ClearReceivePane);
+    connect(clearBothButton_, &QPushButton::clicked, this, &Form1::ClearBothPanes);
+    connect(saveButton_, &QPushButton::clicked, this, &Form1::SaveCaptureClicked);
+    // Runs at once inside whatever changed the text, the clear commands included.
+    connect(sendPane_, &QPlainTextEdit::textChanged, this,
+            [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
+    connect(timer_, &QTimer::timeout, this, &Form1::Tick);
+}
+
+void Form1::OpenPortClicked() {
+    std::array<std::string, 6> bytes;
+    core::SettingTexts texts;
+    for (std::size_t i = 0; i < settingBoxes_.size(); ++i) {
+        bytes[i] = ToCp1250(settingBoxes_[i]->currentText());
+        texts[i] = bytes[i];
+    }
+    SetCaption(statusLabel_, FromCp1250(terminal_.OpenPort(texts)));
+}
+
+void Form1::SaveCaptureClicked() {
+    const core::SaveResult result = terminal_.SaveCapture();
+    if (!result.ok) {
+        QMessageBox::warning(this, QStringLiteral("Uložení se nezdařilo"),
+                             QString::fromStdString(result.message));
+    }
+}
+
+void Form1::Tick() {
+    if (terminal_.PollReceived().bytesRead > 0) {
+        receivePane_->ContentAppended();
+    }
+}
+
+void Form1::ClearSendPane() {
+    sendPane_->setPlainText(QString());
+}
+
+void Form1::ClearReceivePane() {
+    terminal_.ClearReceivePane();
+    receivePane_->ContentReplaced();
+}
+
+void Form1::ClearBothPanes() {
+    sendPane_->setPlainText(QStringLiteral(" "));
+    ClearReceivePane();
+}
+
+void Form1::QuitProgram() {
+    CloseOnce();
+    timer_->stop();
+    // exit(), not quit(): quit() would close the window and run the close sequence again.
+    QCoreApplication::exit(0);
+}
+
+void Form1::closeEvent(QCloseEvent* event) {
+    CloseOnce();
+    timer_->stop();
+    event->accept();
+}
+
+void Form1::CloseOnce() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    terminal_.Shutdown();
+}
+
+}  // namespace korvel::ui
