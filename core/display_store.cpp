@@ -127,24 +127,36 @@ void DisplayStore::CopyBytes(std::size_t offset, std::size_t count, std::string&
         return;
     }
     count = std::min(count, size - offset);
-    out.reserve(out.size() + count);
+    // Written in place: a text of many short lines costs a copy per line and a line break, so
+    // no per-line growth checks of the string.
+    const std::size_t first = out.size();
+    out.resize(first + count);
+    char* to = out.data() + first;
+    const std::size_t lines = LineCount();
     std::size_t line = LineOf(offset);
+    std::size_t start = static_cast<std::size_t>(lineStarts_[line]);
     std::size_t index = offset - LineStart(line);
     while (count > 0) {
-        const std::size_t length = LineLength(line);
+        const std::size_t end =
+            line + 1 < lines ? static_cast<std::size_t>(lineStarts_[line + 1]) : held_;
+        const std::size_t length = end - start;
         if (index < length) {
             const std::size_t piece = std::min(count, length - index);
-            ForEachHeld(static_cast<std::size_t>(lineStarts_[line]) + index, piece,
-                        [&out](std::string_view bytes) { out.append(bytes); });
+            ForEachHeld(start + index, piece, [&to](std::string_view bytes) {
+                std::memcpy(to, bytes.data(), bytes.size());
+                to += bytes.size();
+            });
             index += piece;
             count -= piece;
         }
         if (count > 0) {
             // Within the line break; the clamp above keeps this off the last line.
             const std::size_t piece = std::min(count, length + kLineBreak.size() - index);
-            out.append(kLineBreak.substr(index - length, piece));
+            std::memcpy(to, kLineBreak.data() + (index - length), piece);
+            to += piece;
             count -= piece;
             ++line;
+            start = end;
             index = 0;
         }
     }
