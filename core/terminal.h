@@ -28,11 +28,10 @@ public:
     SaveResult SaveCapture() { return capture_.SaveCapture(display_); }
     // The receive pane's clear: one blank stays.
     void ClearReceivePane() { display_.Assign(" "); }
-    // The close sequence of the quit and close paths.
-    void Shutdown() {
-        connection_.ClosePort();
-        capture_.CloseChannel();
-    }
+    // The close sequence of the quit and close paths. It closes only the port: the capture file
+    // is open only within one save, which runs to its end before any other event, so no capture
+    // channel is ever open here to be closed.
+    void Shutdown() { connection_.ClosePort(); }
 
     std::int16_t ComPort() const { return connection_.ComPort(); }
     const DisplayStore& Display() const { return display_; }
