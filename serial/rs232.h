@@ -8,7 +8,15 @@
  * Error rule: no routine reports an error except OPENCOM (result 0). Every call on port 0, or on a
  * port that is not open, returns harmlessly. No C++ exception ever crosses this boundary.
  *
- * Thread rule: all routines are called from one thread, one call at a time.
+ * Thread rule: all routines are called from one thread, one call at a time. Our library gives each
+ * open port a thread of its own, which alone uses the device: it reads, writes, and reopens a
+ * device that was unplugged. So only OPENCOM and CLOSECOM ever wait on a device; READBYTE only
+ * takes bytes already received, and SENDBYTE, DTR and RTS only queue their request.
+ *
+ * Our library's trace: with the environment variable RS232_TRACE=1 when a port is opened, it
+ * writes one line per event of that port to the standard error stream (device gone, each reopen
+ * attempt and its result, reading paused and resumed, the send queue full). A failed open is
+ * written there in any case.
  *
  * The program looks each routine up by the name given here, so these names and the argument widths
  * (16-bit signed by value; the baud rate 32-bit signed) are the contract with any implementation.
@@ -39,16 +47,22 @@ extern "C" {
 RS232_API int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t data_bits,
                                      int16_t stop_bits, int16_t mode, int16_t buffer_size);
 
-/* Closes the port; harmless for port 0 or a port that is not open. */
+/* Closes the port; harmless for port 0 or a port that is not open. Bytes still queued get half a
+ * second to reach the device; what it has not taken by then is dropped. The queued DTR and RTS
+ * changes take effect in any case. */
 RS232_API void RS232_CALL CLOSECOM(int16_t port);
 
-/* Sets the DTR line: 0 off, any other value on. A device without modem lines ignores it. */
+/* Sets the DTR line: 0 off, any other value on, in order with the bytes sent before. A device
+ * without modem lines ignores it; one that is unplugged gets the last state when it is back. */
 RS232_API void RS232_CALL DTR(int16_t port, int16_t state);
 
 /* Sets the RTS line, as DTR. */
 RS232_API void RS232_CALL RTS(int16_t port, int16_t state);
 
-/* Sends one byte (0 to 255). */
+/* Sends one byte (0 to 255): queues it and returns at once; the port's thread writes the queued
+ * bytes in order as fast as the device takes them. The queue holds 4096 bytes: while it is full
+ * (the device has stopped taking bytes, or flow control holds it) a further byte is dropped, and
+ * the trace says so once. While an unplugged device is away, bytes are dropped too. */
 RS232_API void RS232_CALL SENDBYTE(int16_t port, int16_t value);
 
 /* Returns the next received byte (0 to 255) in arrival order, or -1 when none is waiting. */

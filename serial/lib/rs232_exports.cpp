@@ -1,50 +1,56 @@
-// The six routines of the C interface over the port table. Every routine catches everything: no
-// C++ exception crosses into the caller.
+// The routines of the C interface over the port table. Every routine catches everything: no C++
+// exception crosses into the caller.
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "line_settings.h"
+#include "open_failure.h"
 #include "port_map.h"
 #include "port_slot.h"
 #include "rs232.h"
+#include "trace.h"
 
 namespace {
 
+using korvel::serial::OpenFailure;
+using korvel::serial::OpenReason;
 using korvel::serial::PortSlot;
 
 constexpr int kPortCount = 7;
 
 // The table of ports, made at the first call. It is destroyed when the library is unloaded or the
-// program ends, which closes every port still open, so no reader thread outlives the library.
+// program ends, which closes every port still open, so no port thread outlives the library.
 PortSlot* Slot(int16_t port) {
     static std::array<PortSlot, kPortCount> slots;
     return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
 }
 
-// OPENCOM's result 0 carries no reason; the reason goes to the standard error stream, where
-// whoever started the program can read why (most often: no permission for the device).
-void ReportFailedOpen(int16_t port, const std::string& reason) {
-    std::fprintf(stderr, "librs232: COM%d: %s\n", port, reason.c_str());
-}
-
-std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
-                     int16_t stopBits, int16_t bufferSize) {
+// Opens `slot` as COM`port`; `path` gets the device tried, if one was.
+OpenFailure OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
+                     int16_t stopBits, int16_t bufferSize, std::string& path) {
     // An open port is closed first, whatever comes next: the caller forgets it after a failure.
     slot.Close();
     auto settings = korvel::serial::ReadLineSettings(baud, parity, dataBits, stopBits);
     if (!settings) {
-        return "unsupported line settings (baud " + std::to_string(baud) + ", parity " +
-               std::to_string(parity) + ", data bits " + std::to_string(dataBits) + ", stop bits " +
-               std::to_string(stopBits) + ")";
+        return OpenFailure::Finding(OpenReason::kSettings, "unsupported line settings");
     }
     settings->bufferSize = bufferSize;
-    const std::string path = korvel::serial::DevicePathFor(port);
+    path = korvel::serial::DevicePathFor(port);
     if (path.empty()) {
-        return "no such device";
+        return OpenFailure::Finding(OpenReason::kNoDevice, "no serial device for this port");
     }
-    std::string error;
-    return slot.Open(path, *settings, error) ? std::string() : path + ": " + error;
+    return slot.Open(path, *settings, {korvel::serial::Trace::FromEnvironment(port)});
+}
+
+// A failure's reason goes to the standard error stream, where whoever started the program can
+// read why (most often: no permission for the device), trace or not.
+void ReportFailure(int16_t port, const std::string& path, const OpenFailure& failure,
+                   const std::string& codes) {
+    std::string line = korvel::serial::Describe(failure);
+    if (failure.reason == OpenReason::kSettings && !failure.code) {
+        line += " (" + codes + ")";
+    }
+    korvel::serial::WriteLine(port, path.empty() ? line : path + ": " + line);
 }
 
 }  // namespace
@@ -57,15 +63,19 @@ int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t d
     try {
         PortSlot* slot = Slot(port);
         if (slot == nullptr) {
-            ReportFailedOpen(port, "no such port (1 to 7)");
+            korvel::serial::WriteLine(port, "no such port (1 to 7)");
             return 0;
         }
-        const std::string failure =
-            OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size);
-        if (failure.empty()) {
+        std::string path;
+        const OpenFailure failure =
+            OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size, path);
+        if (!failure) {
             return port;
         }
-        ReportFailedOpen(port, failure);
+        ReportFailure(port, path, failure,
+                      "baud " + std::to_string(baud) + ", parity " + std::to_string(parity) +
+                          ", data bits " + std::to_string(data_bits) + ", stop bits " +
+                          std::to_string(stop_bits));
     } catch (...) {
     }
     return 0;

@@ -249,6 +249,58 @@ TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
     ExpectWorking(1, 0x41);
 }
 
+// A device that stops taking bytes holds up neither SENDBYTE nor READBYTE: the bytes wait in the
+// library and reach the device in order once it reads again.
+TEST_F(Rs232Pty, SendingNeverWaitsForAStalledDevice) {
+    ASSERT_EQ(Open(), 1);
+    const std::size_t filler = pty_.StopReading(0xEE);
+    ASSERT_GT(filler, 0u);
+
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 1000; ++i) {
+        sent.push_back(static_cast<std::uint8_t>(i * 7));
+        SENDBYTE(1, sent.back());
+    }
+    DTR(1, 0);
+    // Reception goes on meanwhile.
+    pty_.Write({0x31, 0x32});
+    EXPECT_EQ(Receive(1, 2), (std::vector<std::uint8_t>{0x31, 0x32}));
+
+    const std::vector<std::uint8_t> got = pty_.Read(filler + sent.size());
+    ASSERT_EQ(got.size(), filler + sent.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + filler),
+              std::vector<std::uint8_t>(filler, 0xEE));
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin() + filler, got.end()), sent);
+    ExpectWorking(1, 0x42);
+}
+
+// While the device takes nothing, the library holds a bounded number of bytes; the rest are
+// dropped, and the trace says so once.
+TEST_F(Rs232Pty, FullSendQueueDropsTheRestAndSaysSo) {
+    setenv("RS232_TRACE", "1", 1);
+    test::StderrCapture capture;
+    ASSERT_EQ(Open(), 1);
+    unsetenv("RS232_TRACE");
+    const std::size_t filler = pty_.StopReading(0xEE);
+    constexpr std::size_t kSent = 3 * 4096;
+    for (std::size_t i = 0; i < kSent; ++i) {
+        SENDBYTE(1, static_cast<std::int16_t>(i % 251));
+    }
+    std::vector<std::uint8_t> got = pty_.Read(filler + kSent, 500);
+    const auto lines = capture.Take();
+    ASSERT_GT(got.size(), filler);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(filler));
+    // The first bytes, in order; the device may have found room for a few more meanwhile.
+    EXPECT_GE(got.size(), 4096u);
+    EXPECT_LT(got.size(), kSent);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], i % 251) << "byte " << i;
+    }
+    int full = test::FindLine(lines, "send queue full");
+    EXPECT_GE(full, 0);
+    EXPECT_EQ(test::FindLine(lines, "send queue full", full + 1), -1) << "said once";
+}
+
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the
 // library's reader thread holds it all, and it arrives complete and in order.
 TEST_F(Rs232Pty, HoldsAFastDeviceBetweenSlowPolls) {

@@ -97,6 +97,16 @@ void Run(Rs232Loader& library) {
 
     Step("send-three");
     Sleep(500);
+    // The device reads nothing until it is unplugged: sending holds up neither the caller nor the
+    // loss of the device with writes still waiting. Not a speed goal: a caller that waited on the
+    // device would wait seconds per byte, for good.
+    const DWORD sendStart = GetTickCount();
+    for (int i = 0; i < 100000; ++i) {
+        library.SENDBYTE(1, static_cast<std::int16_t>(i & 0xFF));
+    }
+    const DWORD sendTook = GetTickCount() - sendStart;
+    Check(sendTook < 10000, "SENDBYTE returns while the device reads nothing (100000 bytes in " +
+                                std::to_string(sendTook) + " ms)");
     Step("unplug");
     Sleep(1000);
     const std::vector<int> before = Poll(library, 300);
@@ -120,7 +130,7 @@ void Run(Rs232Loader& library) {
         }
         Sleep(100);
     }
-    Check(back, "the device is reopened by the polls alone and its bytes arrive");
+    Check(back, "the device is reopened by the library alone and its bytes arrive");
     library.SENDBYTE(1, 'S');
     Sleep(500);
 
