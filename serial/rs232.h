@@ -49,7 +49,7 @@ RS232_API int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity,
 
 /* Closes the port; harmless for port 0 or a port that is not open. Bytes still queued get half a
  * second to reach the device; what it has not taken by then is dropped. The queued DTR and RTS
- * changes take effect in any case. */
+ * changes take effect in any case, and the device gets back the settings it had before OPENCOM. */
 RS232_API void RS232_CALL CLOSECOM(int16_t port);
 
 /* Sets the DTR line: 0 off, any other value on, in order with the bytes sent before. A device

@@ -14,6 +14,8 @@
 #include <string>
 #include <thread>
 
+#include "device_identity_posix.h"
+#include "device_kind_posix.h"
 #include "retry_posix.h"
 #include "termios_settings.h"
 
@@ -22,6 +24,8 @@ namespace korvel::serial {
 namespace {
 
 using Clock = std::chrono::steady_clock;
+
+constexpr const char* kSysfs = "/sys";
 
 OpenReason ReasonOfOpenError(int error) {
     switch (error) {
@@ -44,20 +48,26 @@ OpenFailure Failed(OpenReason reason, std::string_view what) {
     return OpenFailure::System(reason, {what, platform::LastSystemError()});
 }
 
-// The pseudo-terminal slaves: the Unix 98 kind (/dev/pts/N) and the old BSD kind.
-bool IsPseudoTerminal(unsigned major) {
-    return (major >= 136 && major <= 143) || major == 3;
-}
-
-DeviceIdentity IdentityOf(dev_t device) {
-    return {IsPseudoTerminal(major(device)),
-            "char " + std::to_string(major(device)) + ":" + std::to_string(minor(device))};
-}
-
 std::chrono::milliseconds Left(Clock::time_point deadline) {
     const auto left =
         std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
     return left.count() > 0 ? left : std::chrono::milliseconds(0);
+}
+
+// Why the device at `found` is no serial port of ours, or empty when it may be one.
+std::string_view Refusal(const struct stat& found) {
+    if (!S_ISCHR(found.st_mode)) {
+        return "not a character device";
+    }
+    const DeviceNumber device{major(found.st_rdev), minor(found.st_rdev)};
+    if (IsConsole(device)) {
+        return "a console, not a serial port";
+    }
+    // Opened raw, the terminal the program was started from would swallow what its user types.
+    if (OwnControllingTerminal() == device) {
+        return "the program's own terminal, not a serial port";
+    }
+    return {};
 }
 
 }  // namespace
@@ -69,7 +79,12 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const Line
         failure = Failed(ReasonOfOpenError(errno), "open");
         return nullptr;
     }
-    DeviceIdentity identity = IdentityOf(found.st_rdev);
+    if (const std::string_view refusal = Refusal(found); !refusal.empty()) {
+        failure = OpenFailure::Finding(OpenReason::kNotSerial, refusal);
+        return nullptr;
+    }
+    DeviceIdentity identity =
+        IdentifyCharDevice({major(found.st_rdev), minor(found.st_rdev)}, kSysfs);
     if (!check(identity)) {
         failure = OpenFailure::Finding(OpenReason::kNoDevice,
                                        "another device has taken the name of the one opened");
@@ -88,36 +103,47 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const Line
                                        "another device has taken the name of the one opened");
         return nullptr;
     }
-    // flock keeps out every program that asks for it, root included; TIOCEXCL keeps out those
-    // that do not, except root.
     if (platform::RetryOnEintr([&] { return flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0) {
         failure = Failed(errno == EWOULDBLOCK ? OpenReason::kHeld : OpenReason::kOther, "flock");
         return nullptr;
     }
-    termios tio{};
-    if (tcgetattr(fd.Get(), &tio) != 0) {
+    termios saved{};
+    if (tcgetattr(fd.Get(), &saved) != 0) {
         failure = Failed(OpenReason::kNotSerial, "tcgetattr");
         return nullptr;
     }
-    if (!ApplyLineSettings(settings, tio)) {
-        failure = OpenFailure::Finding(OpenReason::kSettings, "the system has no such baud rate");
+    // From here on the port gives the device its own settings back, whatever fails next.
+    auto port = std::make_unique<PosixSerialPort>(std::move(fd), std::move(identity), saved);
+    if (!port->Start(settings, failure)) {
         return nullptr;
     }
-    if (platform::RetryOnEintr([&] { return tcsetattr(fd.Get(), TCSANOW, &tio); }) != 0) {
-        failure =
-            Failed(errno == EINVAL ? OpenReason::kSettings : OpenReason::kOther, "tcsetattr");
-        return nullptr;
-    }
-    const bool exclusive = ioctl(fd.Get(), TIOCEXCL) == 0;
-    auto port = std::make_unique<PosixSerialPort>(std::move(fd), std::move(identity), exclusive);
     return port;
 }
 
+bool PosixSerialPort::Start(const LineSettings& settings, OpenFailure& failure) {
+    termios tio = saved_;
+    if (!ApplyLineSettings(settings, tio)) {
+        failure = OpenFailure::Finding(OpenReason::kSettings, "the system has no such baud rate");
+        return false;
+    }
+    if (platform::RetryOnEintr([&] { return tcsetattr(fd_.Get(), TCSANOW, &tio); }) != 0) {
+        failure = Failed(errno == EINVAL ? OpenReason::kSettings : OpenReason::kOther, "tcsetattr");
+        return false;
+    }
+    exclusive_ = !Identity().pseudoTerminal && ioctl(fd_.Get(), TIOCEXCL) == 0;
+    return true;
+}
+
 PosixSerialPort::~PosixSerialPort() {
-    if (fd_ && exclusive_ && !lost_) {
+    if (!fd_ || lost_) {
+        return;  // a device that went away was closed then
+    }
+    // The settings go back once the bytes have gone out or been dropped (Flush), so nothing
+    // sent is changed under way; closing then drops the flock.
+    platform::RetryOnEintr([&] { return tcsetattr(fd_.Get(), TCSANOW, &saved_); });
+    if (exclusive_) {
         ioctl(fd_.Get(), TIOCNXCL);
     }
-    // Closing also drops the flock.
 }
 
 void PosixSerialPort::SetLine(LineChange change) {

@@ -72,12 +72,14 @@ bool WinSerialPort::Start(const LineSettings& settings, OpenFailure& failure) {
         failure = Failed(OpenReason::kNotSerial, "SetupComm");
         return false;
     }
-    DCB dcb{};
-    dcb.DCBlength = sizeof(DCB);
-    if (!GetCommState(port, &dcb)) {
+    savedState_.DCBlength = sizeof(DCB);
+    if (!GetCommState(port, &savedState_) || !GetCommTimeouts(port, &savedTimeouts_)) {
         failure = Failed(OpenReason::kNotSerial, "GetCommState");
         return false;
     }
+    // From here on the device gets its own settings back, whatever fails next.
+    saved_ = true;
+    DCB dcb = savedState_;
     ApplyLineSettings(settings, dcb);
     if (!SetCommState(port, &dcb)) {
         failure = Failed(OpenReason::kSettings, "SetCommState");
@@ -105,9 +107,16 @@ bool WinSerialPort::Start(const LineSettings& settings, OpenFailure& failure) {
 }
 
 WinSerialPort::~WinSerialPort() {
+    if (!handle_ || lost_) {
+        return;  // a device that went away was closed then
+    }
     // Serve and Flush end every call they start; this is for a port whose thread never ran.
-    if (handle_ && (waiting_ || writing_)) {
+    if (waiting_ || writing_) {
         CancelIo(handle_.Get());
+    }
+    if (saved_) {
+        SetCommState(handle_.Get(), &savedState_);
+        SetCommTimeouts(handle_.Get(), &savedTimeouts_);
     }
 }
 

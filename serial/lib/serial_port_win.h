@@ -27,7 +27,8 @@ public:
         : SerialPort(std::move(identity)), handle_(std::move(handle)) {}
     ~WinSerialPort() override;
 
-    // Everything after opening: queues, line settings, timeouts, events.
+    // Everything after opening: queues, the device's own settings saved, line settings,
+    // timeouts, events.
     bool Start(const LineSettings& settings, OpenFailure& failure);
 
     Served Serve(PortIo& io) override;
@@ -67,6 +68,10 @@ private:
     bool writing_ = false;  // a WriteFile is pending
     std::uint8_t writeBytes_[256] = {};
     bool lost_ = false;
+    // The device's own settings, given back when the port closes; `saved_` once they are read.
+    DCB savedState_{};
+    COMMTIMEOUTS savedTimeouts_{};
+    bool saved_ = false;
     ReceiveChunk chunk_;
 };
 

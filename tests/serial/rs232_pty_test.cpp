@@ -2,7 +2,9 @@
 // the test plays the device on the master.
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
@@ -12,6 +14,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +236,139 @@ TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     SENDBYTE(1, 66);
     EXPECT_EQ(pty_.Read(1, 100), std::vector<std::uint8_t>{});
     ExpectNothingOpen();
+}
+
+// The device gets back the settings it had before the first OPENCOM, also after reopens with
+// other settings, as terminal programs leave a line.
+TEST_F(Rs232Pty, ClosingGivesTheDeviceItsSettingsBack) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &before), 0);
+    cfsetispeed(&before, B4800);
+    cfsetospeed(&before, B4800);
+    before.c_lflag |= ECHO | ICANON;
+    before.c_cc[VMIN] = 3;
+    ASSERT_EQ(tcsetattr(pty_.Slave(), TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &before), 0);
+
+    ASSERT_EQ(Open(1, 1200, 1, 7, 2), 1);
+    ASSERT_EQ(Open(1, 115200), 1);
+    termios open{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &open), 0);
+    EXPECT_EQ(cfgetospeed(&open), B115200);
+    CLOSECOM(1);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), B4800);
+    EXPECT_EQ(cfgetispeed(&after), B4800);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(std::vector<cc_t>(after.c_cc, after.c_cc + NCCS),
+              std::vector<cc_t>(before.c_cc, before.c_cc + NCCS));
+}
+
+// A pseudo-terminal that went away is never opened again, not even when a new one (a shell's
+// new tab) gets its name: it would be someone else's terminal.
+TEST_F(Rs232Pty, AFreedPseudoTerminalIsNeverOpenedAgain) {
+    setenv("RS232_TRACE", "1", 1);
+    test::StderrCapture capture;
+    ASSERT_EQ(Open(), 1);
+    unsetenv("RS232_TRACE");
+    const std::string name = pty_.SlavePath();
+    pty_.ReleaseSlave();
+    pty_.Unplug();
+    for (int tries = 0; tries < 200 && test::DescriptorsOn(name) > 0; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(test::DescriptorsOn(name), 0);
+
+    // New terminals until one gets the freed name; the others keep lower numbers taken.
+    std::vector<std::unique_ptr<test::PtyPair>> others;
+    std::unique_ptr<test::PtyPair> reused;
+    for (int tries = 0; tries < 64 && reused == nullptr; ++tries) {
+        auto next = std::make_unique<test::PtyPair>();
+        (next->SlavePath() == name ? reused : others.emplace_back()) = std::move(next);
+    }
+    if (reused == nullptr) {
+        GTEST_SKIP() << "another program took " << name << " first";
+    }
+    termios fresh{};
+    ASSERT_EQ(tcgetattr(reused->Slave(), &fresh), 0);
+    std::this_thread::sleep_for(1s);  // four of the library's looks for a returning device
+
+    EXPECT_EQ(test::DescriptorsOn(name), 1) << "only the new terminal's own";
+    EXPECT_TRUE(reused->DeviceFree());
+    termios now{};
+    ASSERT_EQ(tcgetattr(reused->Slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, fresh.c_lflag) << "its settings untouched";
+    reused->Write({'x'});
+    EXPECT_EQ(READBYTE(1), -1);
+    const auto lines = capture.Take();
+    EXPECT_GE(test::FindLine(lines, name + ": a pseudo-terminal is not opened again"), 0);
+    EXPECT_EQ(test::FindLine(lines, "reopen"), -1);
+}
+
+// A program holding a pseudo-terminal that is killed leaves it free for the next: the flock
+// goes with the program, and no TIOCEXCL is left on the terminal, which its other end keeps.
+TEST_F(Rs232Pty, AKilledProgramLeavesThePseudoTerminalFree) {
+    ASSERT_EQ(Open(), 1);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty_.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    CLOSECOM(1);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (Open() == 1) {
+            raise(SIGKILL);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not get the port";
+    ASSERT_EQ(ioctl(pty_.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(pty_.DeviceFree());
+    ASSERT_EQ(Open(), 1);
+    ExpectWorking(1, 0x24);
+}
+
+// The terminal the program runs in and the consoles are never taken as serial ports: opened
+// raw, they would swallow what their user types. Refused before they are opened.
+TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own, whose controlling terminal becomes the pseudo-terminal.
+        if (setsid() < 0 || open(pty_.SlavePath().c_str(), O_RDWR) < 0 ||
+            open("/dev/tty", O_RDWR) < 0) {
+            _exit(2);
+        }
+        setenv("RS232_COM2", pty_.SlavePath().c_str(), 1);
+        _exit(Open(2) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "no controlling terminal for the child";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own terminal was opened";
+
+    for (const char* console : {"/dev/console", "/dev/tty"}) {
+        if (access(console, F_OK) != 0) {
+            continue;
+        }
+        setenv("RS232_COM2", console, 1);
+        test::StderrCapture capture;
+        EXPECT_EQ(Open(2), 0) << console;
+        EXPECT_GE(test::FindLine(capture.Take(), "a console, not a serial port"), 0) << console;
+    }
+    // The pseudo-terminal itself is still a port for a program it is not the terminal of.
+    ASSERT_EQ(Open(), 1);
+    ExpectWorking(1, 0x66);
 }
 
 // The reader thread runs ten steps below the program, so a busy machine serves the window

@@ -55,8 +55,28 @@ double CpuSeconds() {
     return seconds(kernel) + seconds(user);
 }
 
+// COM1's line settings as the system has them while nobody holds the port.
+DCB ComState() {
+    DCB state{};
+    state.DCBlength = sizeof state;
+    const HANDLE port = CreateFileW(L"\\\\.\\COM1", GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                    OPEN_EXISTING, 0, nullptr);
+    if (port != INVALID_HANDLE_VALUE) {
+        GetCommState(port, &state);
+        CloseHandle(port);
+    }
+    return state;
+}
+
+std::string Describe(const DCB& state) {
+    return std::to_string(state.BaudRate) + " baud, " + std::to_string(state.ByteSize) +
+           " bits, parity " + std::to_string(state.Parity) + ", stop " +
+           std::to_string(state.StopBits);
+}
+
 void Run(Rs232Loader& library) {
     Check(library.Loaded(), "RS232.dll loads from the program's folder " + library.Error());
+    const DCB original = ComState();
     Check(library.OPENCOM(1, 19200, 1, 7, 2, 100, 10000) == 1, "OPENCOM(1) opens COM1");
     Step("check-settings");  // the device checks 19200 baud, odd parity, two stop bits
 
@@ -136,6 +156,11 @@ void Run(Rs232Loader& library) {
 
     library.CLOSECOM(1);
     Check(true, "CLOSECOM returns");
+    const DCB after = ComState();
+    Check(after.BaudRate == original.BaudRate && after.ByteSize == original.ByteSize &&
+              after.Parity == original.Parity && after.StopBits == original.StopBits,
+          "the device gets back its own settings (" + Describe(original) + "; after CLOSECOM " +
+              Describe(after) + ")");
 }
 
 }  // namespace
