@@ -1,5 +1,6 @@
 /*
- * rs232.h - the six routines of the serial-port library that the program loads at run time.
+ * rs232.h - the routines of the serial-port library that the program loads at run time: the six
+ * that every implementation has, and OPENFAILURE, our own, which a caller may do without.
  *
  * How this works: the program opens a port by number (COM1 to COM7), then polls it for received
  * bytes one at a time and sends single bytes. The library holds every received byte until it is
@@ -20,6 +21,8 @@
  *
  * The program looks each routine up by the name given here, so these names and the argument widths
  * (16-bit signed by value; the baud rate 32-bit signed) are the contract with any implementation.
+ * This header is also the one list of the routines: the build makes the library's export lists
+ * from the RS232_API declarations below, and the export checks compare against them.
  */
 #ifndef KORVEL_RS232_H
 #define KORVEL_RS232_H
@@ -68,6 +71,27 @@ RS232_API void RS232_CALL SENDBYTE(int16_t port, int16_t value);
 /* Returns the next received byte (0 to 255) in arrival order, or -1 when none is waiting. */
 RS232_API int16_t RS232_CALL READBYTE(int16_t port);
 
+/* Why the last OPENCOM of `port` failed: one of the RS232_REASON_ codes, RS232_REASON_NONE when
+ * it succeeded or none was made (a reason belongs to the port until its next OPENCOM). When
+ * `detail` is not null and `detail_size` above 0, also writes there a NUL-terminated UTF-8 text
+ * of at most `detail_size` bytes, cut short if need be:
+ *   RS232_REASON_HELD: the name of the program that holds the device, when the system can tell
+ *     (from its lock or its open descriptors); empty otherwise;
+ *   RS232_REASON_PERMISSION: the group whose members may use the device (on Linux usually
+ *     "dialout"), when known; empty otherwise;
+ *   any other reason: the system's words for it, or the library's own.
+ * Our own routine, not one of the six: a caller must treat a library without it as one that
+ * knows no reason, and keep to OPENCOM's result for whether the port is open. */
+RS232_API int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t detail_size);
+
+#define RS232_REASON_NONE 0       /* no failure, or none known */
+#define RS232_REASON_NO_DEVICE 1  /* no such device (not plugged in, no such port) */
+#define RS232_REASON_PERMISSION 2 /* the user may not use the device */
+#define RS232_REASON_HELD 3       /* another program holds the device */
+#define RS232_REASON_NOT_SERIAL 4 /* the device is not a serial port (or is a console) */
+#define RS232_REASON_SETTINGS 5   /* the device or the library refuses the line settings */
+#define RS232_REASON_OTHER 6      /* anything else: see the detail */
+
 /* Pointer types of the routines, for a caller that looks them up by name. */
 typedef int16_t(RS232_CALL* rs232_opencom_fn)(int16_t, int32_t, int16_t, int16_t, int16_t, int16_t,
                                               int16_t);
@@ -75,6 +99,7 @@ typedef void(RS232_CALL* rs232_closecom_fn)(int16_t);
 typedef void(RS232_CALL* rs232_line_fn)(int16_t, int16_t);
 typedef void(RS232_CALL* rs232_sendbyte_fn)(int16_t, int16_t);
 typedef int16_t(RS232_CALL* rs232_readbyte_fn)(int16_t);
+typedef int16_t(RS232_CALL* rs232_openfailure_fn)(int16_t, char*, int16_t);
 
 #ifdef __cplusplus
 }

@@ -65,12 +65,12 @@ Rs232Loader::~Rs232Loader() {
     FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-void* Rs232Loader::Lookup(const char* routine, void*& slot) {
+void* Rs232Loader::Lookup(const char* routine, void*& slot, bool optional) {
     if (slot != nullptr || handle_ == nullptr) {
         return slot;
     }
     slot = AsAddress(GetProcAddress(static_cast<HMODULE>(handle_), routine));
-    if (slot == nullptr && error_.empty()) {
+    if (slot == nullptr && error_.empty() && !optional) {
         error_ = LastError(routine);
     }
     return slot;

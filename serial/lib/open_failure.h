@@ -5,19 +5,20 @@
 #include <string_view>
 #include <system_error>
 
+#include "rs232.h"
 #include "system_error.h"
 
 namespace korvel::serial {
 
-// Why a port could not be opened. The values are those OPENFAILURE returns (rs232.h).
+// Why a port could not be opened, as OPENFAILURE returns it.
 enum class OpenReason : std::int16_t {
-    kNone = 0,
-    kNoDevice = 1,
-    kPermission = 2,
-    kHeld = 3,
-    kNotSerial = 4,
-    kSettings = 5,
-    kOther = 6,
+    kNone = RS232_REASON_NONE,
+    kNoDevice = RS232_REASON_NO_DEVICE,
+    kPermission = RS232_REASON_PERMISSION,
+    kHeld = RS232_REASON_HELD,
+    kNotSerial = RS232_REASON_NOT_SERIAL,
+    kSettings = RS232_REASON_SETTINGS,
+    kOther = RS232_REASON_OTHER,
 };
 
 // A failed open as a value: the reason, what failed (a system call with the system's code, or

@@ -1,5 +1,6 @@
 // The routines of the C interface over the port table. Every routine catches everything: no C++
 // exception crosses into the caller.
+#include <algorithm>
 #include <array>
 #include <string>
 
@@ -23,6 +24,27 @@ constexpr int kPortCount = 7;
 PortSlot* Slot(int16_t port) {
     static std::array<PortSlot, kPortCount> slots;
     return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
+}
+
+// Why each port's last OPENCOM failed, for OPENFAILURE; empty after a success.
+OpenFailure& LastFailure(int16_t port) {
+    static std::array<OpenFailure, kPortCount> failures;
+    return failures[port - 1];
+}
+
+// `text` into the caller's `size` bytes, NUL-terminated, cut short where needed but never inside
+// a UTF-8 character.
+void CopyText(const std::string& text, char* out, int16_t size) {
+    if (out == nullptr || size <= 0) {
+        return;
+    }
+    std::size_t length = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    while (length > 0 && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    text.copy(out, length);
+    out[length] = '\0';
 }
 
 // Opens `slot` as COM`port`; `path` gets the device tried, if one was.
@@ -67,8 +89,8 @@ int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t d
             return 0;
         }
         std::string path;
-        const OpenFailure failure =
-            OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size, path);
+        OpenFailure& failure = LastFailure(port);
+        failure = OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size, path);
         if (!failure) {
             return port;
         }
@@ -125,4 +147,19 @@ int16_t RS232_CALL READBYTE(int16_t port) {
     } catch (...) {
     }
     return -1;
+}
+
+int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t detail_size) {
+    try {
+        // An open of a port outside 1 to 7 always fails, and for this reason.
+        const OpenFailure failure =
+            Slot(port) != nullptr
+                ? LastFailure(port)
+                : OpenFailure::Finding(OpenReason::kNoDevice, "no such port (1 to 7)");
+        CopyText(korvel::serial::DetailText(failure), detail, detail_size);
+        return static_cast<int16_t>(failure.reason);
+    } catch (...) {
+        CopyText({}, detail, detail_size);
+    }
+    return RS232_REASON_NONE;
 }

@@ -16,6 +16,7 @@
 
 #include "device_identity_posix.h"
 #include "device_kind_posix.h"
+#include "device_owner_posix.h"
 #include "retry_posix.h"
 #include "termios_settings.h"
 
@@ -94,6 +95,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const Line
         [&] { return ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC); }));
     if (!fd) {
         failure = Failed(ReasonOfOpenError(errno), "open");
+        failure.detail = failure.reason == OpenReason::kPermission ? GroupName(found)
+                         : failure.reason == OpenReason::kHeld     ? HolderName(found)
+                                                                   : std::string();
         return nullptr;
     }
     struct stat opened {};
@@ -105,6 +109,9 @@ std::unique_ptr<SerialPort> SerialPort::Open(const std::string& path, const Line
     }
     if (platform::RetryOnEintr([&] { return flock(fd.Get(), LOCK_EX | LOCK_NB); }) != 0) {
         failure = Failed(errno == EWOULDBLOCK ? OpenReason::kHeld : OpenReason::kOther, "flock");
+        if (failure.reason == OpenReason::kHeld) {
+            failure.detail = HolderName(found);
+        }
         return nullptr;
     }
     termios saved{};

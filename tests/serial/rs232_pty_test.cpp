@@ -1,21 +1,28 @@
 // Our librs232.so, linked directly, against a pseudo-terminal pair: RS232_COM1 names the slave,
 // the test plays the device on the master.
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -47,6 +54,59 @@ std::vector<int> OtherNiceValues(int own) {
     }
     closedir(dir);
     return values;
+}
+
+// OPENFAILURE's answer for a port.
+struct Reason {
+    std::int16_t code;
+    std::string detail;
+
+    bool operator==(const Reason&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Reason& reason) {
+        return out << reason.code << " \"" << reason.detail << "\"";
+    }
+};
+
+Reason Why(std::int16_t port) {
+    char detail[256];
+    const std::int16_t code = OPENFAILURE(port, detail, sizeof detail);
+    return {code, detail};
+}
+
+std::string SystemWords(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Runs `body` in a child process under another user than root (nobody), or under this user when
+// it is not root, as an ordinary program: its own user's programs may look into it (/proc/PID/fd).
+// What `body` returns comes back; "" when the child could not run it.
+std::string AsUser(const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string result = "cannot leave root";
+        if (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 &&
+                               setuid(65534) == 0 && geteuid() != 0)) {
+            prctl(PR_SET_DUMPABLE, 1);
+            result = body();
+        }
+        const ssize_t ignored = write(ends[1], result.data(), result.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string result;
+    char chunk[256];
+    for (ssize_t count; (count = read(ends[0], chunk, sizeof chunk)) > 0;) {
+        result.append(chunk, static_cast<std::size_t>(count));
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return result;
 }
 
 class Rs232Pty : public ::testing::Test {
@@ -176,10 +236,11 @@ TEST_F(Rs232Pty, RefusedSettingsLeaveNothingOpen) {
 
 TEST_F(Rs232Pty, DeviceHeldElsewhereIsRefused) {
     {
-        // Another program holds the device.
+        // This program holds the device outside the library.
         const int other = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
         EXPECT_EQ(Open(), 0);
+        EXPECT_EQ(Why(1), (Reason{RS232_REASON_HELD, ""})) << "no other program to name";
         close(other);
         ExpectNothingOpen();
     }
@@ -211,6 +272,115 @@ TEST_F(Rs232Pty, SecondProgramIsRefusedWhileTheFirstWorks) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the second program got the device";
     ExpectWorking(1, 0x55);
     ExpectWorking(1, 0xAA);
+}
+
+// Each way an open fails has its reason, and the detail that goes with it; a success clears it.
+TEST_F(Rs232Pty, AFailedOpenSaysWhy) {
+    struct Case {
+        const char* device;  // null: the pseudo-terminal
+        std::int32_t baud;
+        std::int16_t parity;
+        Reason reason;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/korvel-absent", 9600, 0, {RS232_REASON_NO_DEVICE, SystemWords(ENOENT)}},
+        {"/dev/null", 9600, 0, {RS232_REASON_NOT_SERIAL, SystemWords(ENOTTY)}},
+        {"/dev/console", 9600, 0, {RS232_REASON_NOT_SERIAL, "a console, not a serial port"}},
+        {nullptr, 1234, 0, {RS232_REASON_SETTINGS, "the system has no such baud rate"}},
+        {nullptr, 9600, 7, {RS232_REASON_SETTINGS, "unsupported line settings"}},
+    };
+    test::PtyPair other;  // COM1, open meanwhile: another port's reason is its own
+    setenv("RS232_COM1", other.SlavePath().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device != nullptr ? c.device : pty_.SlavePath().c_str());
+        setenv("RS232_COM2", c.device != nullptr ? c.device : pty_.SlavePath().c_str(), 1);
+        ASSERT_EQ(Open(1), 1);
+        EXPECT_EQ(Open(2, c.baud, c.parity), 0);
+        EXPECT_EQ(Why(2), c.reason);
+        EXPECT_EQ(Why(1), (Reason{RS232_REASON_NONE, ""}));
+    }
+    CLOSECOM(1);
+    ASSERT_EQ(Open(2), 2);
+    EXPECT_EQ(Why(2), (Reason{RS232_REASON_NONE, ""})) << "a success clears the reason";
+    EXPECT_EQ(Why(9).code, RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(Why(-1).code, RS232_REASON_NO_DEVICE);
+
+    // The detail is cut to the caller's room, never inside a character, and may be left out.
+    setenv("RS232_COM3", "/dev/korvel-absent", 1);
+    ASSERT_EQ(Open(3), 0);
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(OPENFAILURE(3, small, sizeof small), RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(std::string(small), SystemWords(ENOENT).substr(0, 3));
+    EXPECT_EQ(OPENFAILURE(3, nullptr, 100), RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(OPENFAILURE(3, small, 0), RS232_REASON_NO_DEVICE);
+    unsetenv("RS232_COM3");
+}
+
+// The program holding the device is named: from its flock, or, when it keeps others out with
+// TIOCEXCL alone, from its open descriptor.
+TEST_F(Rs232Pty, ADeviceHeldByAnotherProgramNamesIt) {
+    ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0666), 0);
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "TIOCEXCL" : "flock");
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(ready[0]);
+            close(release[1]);
+            // The holder runs as the same user as the opener below, as a user's two programs do.
+            AsUser([&]() -> std::string {
+                prctl(PR_SET_NAME, "korvel-holder");
+                const int fd = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+                const bool held = fd >= 0 && (exclusive ? ioctl(fd, TIOCEXCL) == 0
+                                                        : flock(fd, LOCK_EX | LOCK_NB) == 0);
+                const ssize_t ignored = write(ready[1], held ? "1" : "0", 1);
+                (void)ignored;
+                char wait = 0;
+                while (read(release[0], &wait, 1) > 0) {
+                }
+                return {};
+            });
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char held = 0;
+        ASSERT_EQ(read(ready[0], &held, 1), 1);
+        ASSERT_EQ(held, '1') << "the holder could not take the device";
+        const std::string answer = AsUser([] {
+            const std::int16_t opened = OPENCOM(1, 9600, 0, 8, 0, 100, 1);
+            const Reason reason = Why(1);
+            return std::to_string(opened) + " " + std::to_string(reason.code) + " " + reason.detail;
+        });
+        close(release[1]);
+        close(ready[0]);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(answer, "0 " + std::to_string(RS232_REASON_HELD) + " korvel-holder");
+    }
+}
+
+// A device the user may not open: refused by the system itself (the test checks that), and
+// the reason names the group that may.
+TEST_F(Rs232Pty, ARefusedPermissionNamesTheDevicesGroup) {
+    ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0060), 0);  // the group alone, which nobody is in
+    struct stat device {};
+    ASSERT_EQ(stat(pty_.SlavePath().c_str(), &device), 0);
+    const group* owner = getgrgid(device.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string answer = AsUser([&] {
+        const int fd = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0 || errno != EACCES) {
+            return std::string("the system let the user open the device");
+        }
+        const std::int16_t opened = OPENCOM(1, 9600, 0, 8, 0, 100, 1);
+        const Reason reason = Why(1);
+        return std::to_string(opened) + " " + std::to_string(reason.code) + " " + reason.detail;
+    });
+    EXPECT_EQ(answer, "0 " + std::to_string(RS232_REASON_PERMISSION) + " " + owner->gr_name);
 }
 
 TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {

@@ -77,7 +77,23 @@ std::string Describe(const DCB& state) {
 void Run(Rs232Loader& library) {
     Check(library.Loaded(), "RS232.dll loads from the program's folder " + library.Error());
     const DCB original = ComState();
-    Check(library.OPENCOM(1, 19200, 1, 7, 2, 100, 10000) == 1, "OPENCOM(1) opens COM1");
+
+    // Why an open failed reaches the caller through OPENFAILURE. (Wine lets a second handle
+    // open a COM port, so a port held elsewhere cannot be played here.)
+    Check(library.OPENCOM(1, 9600, 9, 8, 0, 100, 1) == 0 &&
+              library.LastOpenFailure(1).reason == korvel::core::OpenFailureReason::kSettings,
+          "a refused setting gives COM CHYBA and its reason");
+    // COM7 is there only when the machine has a seventh serial port, which Wine then maps.
+    if (library.OPENCOM(7, 9600, 0, 8, 0, 100, 1) == 0) {
+        const auto why = library.LastOpenFailure(7);
+        Check(why.reason != korvel::core::OpenFailureReason::kUnknown && !why.detail.empty(),
+              "a port that cannot be opened has a reason, in the system's words (" +
+                  std::to_string(static_cast<int>(why.reason)) + ": " + why.detail + ")");
+    }
+    library.CLOSECOM(7);
+    Check(library.OPENCOM(1, 19200, 1, 7, 2, 100, 10000) == 1 &&
+              library.LastOpenFailure(1) == korvel::core::OpenFailure{},
+          "OPENCOM(1) opens COM1, and no reason is left");
     Step("check-settings");  // the device checks 19200 baud, odd parity, two stop bits
 
     for (int value = 0; value < 256; ++value) {
