@@ -12,7 +12,9 @@
  * Thread rule: all routines are called from one thread, one call at a time. Our library gives each
  * open port a thread of its own, which alone uses the device: it reads, writes, and reopens a
  * device that was unplugged. So only OPENCOM and CLOSECOM ever wait on a device; READBYTE only
- * takes bytes already received, and SENDBYTE, DTR and RTS only queue their request.
+ * takes bytes already received, and SENDBYTE, DTR and RTS only queue their request. A port left
+ * open when the program unloads the library is closed then on Linux; on Windows the port's
+ * thread keeps the library loaded, and the port is closed when the program ends.
  *
  * Our library's trace: with the environment variable RS232_TRACE=1 when a port is opened, it
  * writes one line per event of that port to the standard error stream (device gone, each reopen

@@ -5,8 +5,10 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -179,16 +181,47 @@ void Run(Rs232Loader& library) {
               Describe(after) + ")");
 }
 
+// A foreign RS232.dll sees exactly the calls the program makes: after the close sequence, the
+// loader's unload calls nothing more (no CLOSECOM for every port).
+void CheckUnloadCallsNothing() {
+    // Kept loaded by the check itself, so its record outlives the loader.
+    const HMODULE recorder = LoadLibraryW(L"rs232_recorder.dll");
+    const char* (*calls)() = nullptr;
+    if (recorder != nullptr) {
+        const FARPROC address = GetProcAddress(recorder, "rs232_recorder_calls");
+        static_assert(sizeof calls == sizeof address);
+        std::memcpy(&calls, &address, sizeof calls);
+    }
+    Check(calls != nullptr, "the recording library loads");
+    if (calls == nullptr) {
+        return;
+    }
+    {
+        Rs232Loader loader("rs232_recorder.dll", korvel::serial::ProgramFolder());
+        loader.DTR(1, 0);
+        loader.RTS(1, 0);
+        loader.CLOSECOM(1);
+    }
+    const std::string recorded = calls();
+    std::string shown = recorded;
+    std::replace(shown.begin(), shown.end(), '\n', ';');
+    Check(recorded == "DTR 1 0\nRTS 1 0\nCLOSECOM 1\n",
+          "the loader's unload calls nothing: the library saw " + shown);
+    FreeLibrary(recorder);
+}
+
 }  // namespace
 
 int main() {
+    CheckUnloadCallsNothing();
     auto library = std::make_unique<Rs232Loader>(korvel::serial::kLibraryName,
                                                  korvel::serial::ProgramFolder());
     Run(*library);
     // Unloading with a port open ends its reader thread and returns.
     Check(library->OPENCOM(1, 9600, 0, 8, 0, 100, 1) == 1, "COM1 opens again");
     library.reset();
-    Check(true, "the library unloads with a port open");
+    Check(true,
+          "the loader lets go of the library with a port open (the port's thread keeps it loaded)");
     Step("done");
     std::printf("rs232_wine_check: %d passed, %d failed\n", passed, failed);
     return failed == 0 ? 0 : 1;
