@@ -43,10 +43,7 @@ SerialPort::Served PosixSerialPort::Serve(PortIo& io) {
         pollfd waits[2] = {{fd_.Get(), 0, 0}, {wakeup, POLLIN, 0}};
         waits[0].events = static_cast<short>((paused ? 0 : POLLIN) |
                                              (written == Written::kBlocked ? POLLOUT : 0));
-        if (poll(waits, 2, -1) < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
+        if (platform::RetryOnEintr([&] { return poll(waits, 2, -1); }) < 0) {
             return Lost();
         }
         if (waits[1].revents != 0) {

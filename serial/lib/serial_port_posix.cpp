@@ -167,7 +167,8 @@ void PosixSerialPort::Flush(SendQueue& queue, std::chrono::milliseconds grace) {
     const auto deadline = Clock::now() + grace;
     while (!lost_ && WriteQueued(queue) == Written::kBlocked && Left(deadline).count() > 0) {
         pollfd wait{fd_.Get(), POLLOUT, 0};
-        if (poll(&wait, 1, static_cast<int>(Left(deadline).count())) < 0 && errno != EINTR) {
+        if (platform::RetryOnEintr(
+                [&] { return poll(&wait, 1, static_cast<int>(Left(deadline).count())); }) < 0) {
             break;
         }
         if ((wait.revents & (POLLHUP | POLLERR | POLLNVAL)) != 0) {
