@@ -32,6 +32,23 @@ PortWorker::~PortWorker() {
 }
 
 void PortWorker::Run() {
+    try {
+        Work();
+    } catch (...) {
+        // Only memory for a trace line can run out here. The port then stops where it is; its
+        // device is still closed below, and CLOSECOM ends the rest.
+    }
+    if (device_ != nullptr) {
+        try {
+            device_->Flush(queue_, kCloseGrace);
+        } catch (...) {
+            // As above: what could not be written is dropped.
+        }
+        device_.reset();
+    }
+}
+
+void PortWorker::Work() {
     PortIo io{buffer_, queue_, wakeup_, stop_, trace_};
     // A device that would not even pass for itself (a pseudo-terminal, one the system cannot tell
     // apart) is not looked for again once it has gone.
@@ -40,7 +57,7 @@ void PortWorker::Run() {
     while (!Stopping()) {
         if (device_ != nullptr) {
             if (!Serve(io)) {
-                break;
+                return;
             }
             device_.reset();
             queue_.SetPresent(false);
@@ -58,10 +75,6 @@ void PortWorker::Run() {
         if (watching && !Stopping()) {
             Reopen();
         }
-    }
-    if (device_ != nullptr) {
-        device_->Flush(queue_, kCloseGrace);
-        device_.reset();
     }
 }
 

@@ -49,7 +49,9 @@ public:
     PortWorker& operator=(const PortWorker&) = delete;
 
 private:
+    // The thread's body: Work, then the device closed.
     void Run();
+    void Work();
     // Serves the device until it goes away (true) or the port is closed (false).
     bool Serve(PortIo& io);
     void Reopen();

@@ -20,7 +20,8 @@ using korvel::serial::PortSlot;
 constexpr int kPortCount = 7;
 
 // The table of ports, made at the first call. It is destroyed when the library is unloaded or the
-// program ends, which closes every port still open, so no port thread outlives the library.
+// program ends, which closes every port still open. (On Windows a running port thread keeps the
+// library loaded, so the table is destroyed only when none runs or the program ends.)
 PortSlot* Slot(int16_t port) {
     static std::array<PortSlot, kPortCount> slots;
     return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
@@ -99,6 +100,9 @@ int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t d
                           ", data bits " + std::to_string(data_bits) + ", stop bits " +
                           std::to_string(stop_bits));
     } catch (...) {
+        if (Slot(port) != nullptr) {
+            LastFailure(port) = OpenFailure::Finding(OpenReason::kOther, "out of memory");
+        }
     }
     return 0;
 }
