@@ -137,13 +137,14 @@ void Run(Rs232Loader& library) {
     Sleep(500);
     // The device reads nothing until it is unplugged: sending holds up neither the caller nor the
     // loss of the device with writes still waiting. Not a speed goal: a caller that waited on the
-    // device would wait seconds per byte, for good.
+    // device would wait two seconds for each of the thousands of bytes it cannot take. (Each
+    // queued byte costs a wake-up, which under Wine is a call to its server: seconds in all.)
     const DWORD sendStart = GetTickCount();
     for (int i = 0; i < 100000; ++i) {
         library.SENDBYTE(1, static_cast<std::int16_t>(i & 0xFF));
     }
     const DWORD sendTook = GetTickCount() - sendStart;
-    Check(sendTook < 10000, "SENDBYTE returns while the device reads nothing (100000 bytes in " +
+    Check(sendTook < 60000, "SENDBYTE returns while the device reads nothing (100000 bytes in " +
                                 std::to_string(sendTook) + " ms)");
     Step("unplug");
     Sleep(1000);
