@@ -1,0 +1,426 @@
+#include "form1.h"
+
+#include <commctrl.h>
+
+#include <string>
+
+#include "control_ids.h"
+#include "frame_window.h"
+#include "receive_pane.h"
+#include "system_text_win.h"
+#include "wide_text.h"
+
+namespace korvel::ui {
+
+namespace {
+
+using layout::Control;
+using layout::ControlKind;
+using layout::ControlSpec;
+
+constexpr UINT_PTR kTimerId = 1;
+constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
+constexpr int kIconId = 1;
+
+RECT Pixels(const layout::TwipsRect& rect, UINT dpi) {
+    const int d = static_cast<int>(dpi);
+    const int left = layout::TwipsToPixels(rect.left, d);
+    const int top = layout::TwipsToPixels(rect.top, d);
+    return {left, top, left + layout::TwipsToPixels(rect.width, d),
+            top + layout::TwipsToPixels(rect.height, d)};
+}
+
+std::wstring WindowText(HWND window) {
+    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+    text.resize(static_cast<std::size_t>(
+        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+    return text;
+}
+
+// The stand-in faces of some systems run a little wider than the ones the layout was drawn for,
+// and two captions would lose their last letters: a label grows to the right, into free space,
+// until its text fits.
+void FitLabel(HWND label) {
+    const std::wstring text = WindowText(label);
+    HDC dc = GetDC(label);
+    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
+    SIZE needed{};
+    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &needed);
+    SelectObject(dc, old);
+    ReleaseDC(label, dc);
+    RECT rect{};
+    GetClientRect(label, &rect);
+    if (needed.cx > rect.right) {
+        SetWindowPos(label, nullptr, 0, 0, needed.cx, rect.bottom,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+std::u16string AsUtf16(std::wstring_view text) {
+    return {text.begin(), text.end()};
+}
+
+std::wstring AsWide(std::u16string_view text) {
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+bool Form1::Register(HINSTANCE instance) {
+    WNDCLASSEXW windowClass{};
+    windowClass.cbSize = sizeof(windowClass);
+    windowClass.lpfnWndProc = Procedure;
+    windowClass.hInstance = instance;
+    windowClass.hIcon = static_cast<HICON>(
+        LoadImageW(instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, 0, 0, LR_DEFAULTSIZE));
+    windowClass.hIconSm = static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(kIconId),
+                                                        IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                                        GetSystemMetrics(SM_CYSMICON), 0));
+    windowClass.hCursor = LoadCursorW(nullptr, IDC_ARROW);
+    windowClass.hbrBackground = GetSysColorBrush(COLOR_BTNFACE);
+    windowClass.lpszClassName = kForm1Class;
+    return RegisterClassExW(&windowClass) != 0 || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
+}
+
+Form1::Form1(core::Terminal& terminal) : terminal_(terminal) {}
+
+Form1::~Form1() {
+    if (hwnd_ != nullptr) {
+        DestroyWindow(hwnd_);
+    }
+}
+
+bool Form1::Create(HINSTANCE instance, int show) {
+    INITCOMMONCONTROLSEX controls{sizeof(controls), ICC_STANDARD_CLASSES};
+    InitCommonControlsEx(&controls);
+    if (!Register(instance) || !RegisterFrameClass(instance) || !ReceivePane::Register(instance)) {
+        error_ = "RegisterClassEx: " + platform::SystemText(GetLastError());
+        return false;
+    }
+    const layout::WindowSpec& window = layout::Window();
+    const std::wstring title = platform::Widen(window.caption);
+    // Made hidden first: its DPI, and so its size in pixels, is known only once it exists.
+    hwnd_ =
+        CreateWindowExW(0, kForm1Class, title.c_str(), kWindowStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, nullptr, nullptr, instance, this);
+    if (hwnd_ == nullptr) {
+        error_ = "CreateWindowEx: " + platform::SystemText(GetLastError());
+        return false;
+    }
+    dpi_ = GetDpiForWindow(hwnd_);
+    RECT place = Pixels(
+        {window.clientLeft, window.clientTop, window.clientWidth, window.clientHeight}, dpi_);
+    AdjustWindowRectExForDpi(&place, kWindowStyle, FALSE, 0, dpi_);
+    SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
+                 place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
+
+    BuildControls();
+    Layout(dpi_);
+    SetTimer(hwnd_, kTimerId, static_cast<UINT>(window.timerInterval.count()), nullptr);
+    ShowWindow(hwnd_, show);
+    UpdateWindow(hwnd_);
+    SetFocus(sendPane_);
+    return true;
+}
+
+bool Form1::PreTranslate(MSG& msg) {
+    return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg);
+}
+
+LRESULT CALLBACK Form1::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        auto* form = static_cast<Form1*>(reinterpret_cast<CREATESTRUCTW*>(lParam)->lpCreateParams);
+        form->hwnd_ = hwnd;
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(form));
+    }
+    auto* form = reinterpret_cast<Form1*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    return form != nullptr ? form->Handle(message, wParam, lParam)
+                           : DefWindowProcW(hwnd, message, wParam, lParam);
+}
+
+LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            Command(LOWORD(wParam), HIWORD(wParam));
+            return 0;
+        case WM_TIMER:
+            if (wParam == kTimerId) {
+                Tick();
+            }
+            return 0;
+        case WM_CLOSE:
+            // The close box, the system menu or Alt+F4: the close sequence, then the window goes;
+            // the closing is never refused.
+            CloseOnce();
+            DestroyWindow(hwnd_);
+            return 0;
+        case WM_DESTROY:
+            KillTimer(hwnd_, kTimerId);
+            PostQuitMessage(0);
+            return 0;
+        case WM_NCDESTROY:
+            SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+            hwnd_ = nullptr;
+            return 0;
+        case WM_DPICHANGED: {
+            const auto* suggested = reinterpret_cast<const RECT*>(lParam);
+            dpi_ = HIWORD(wParam);
+            SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
+                         suggested->right - suggested->left, suggested->bottom - suggested->top,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+            Layout(dpi_);
+            return 0;
+        }
+        default:
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
+    }
+}
+
+// The frame first, then the controls that take focus in their tab order, then the labels. A
+// child made later lies below the ones before it, and the dialog manager's Tab walks the
+// children in that order: so Tab follows the table's tab order, and the panes lie on top of the
+// captions that reach into them.
+void Form1::BuildControls() {
+    frame_ = MakeControl(layout::Spec(Control::kFrame));
+    for (Control control : layout::TabOrder()) {
+        MakeControl(layout::Spec(control));
+    }
+    for (const ControlSpec& spec : layout::Controls()) {
+        if (ControlOf(spec.role) == nullptr) {
+            MakeControl(spec);
+        }
+    }
+    for (std::size_t i = 0; i < layout::kSettingCombos.size(); ++i) {
+        settingBoxes_[i] = ControlOf(layout::kSettingCombos[i]);
+    }
+    statusLabel_ = ControlOf(Control::kStatusLabel);
+    sendPane_ = ControlOf(Control::kSendPane);
+}
+
+HWND Form1::MakeControl(const ControlSpec& spec) {
+    const HINSTANCE instance =
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    const std::wstring text = platform::Widen(spec.text);
+    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(spec.role)));
+    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
+    constexpr DWORD kFocus = kChild | WS_TABSTOP;
+    HWND control = nullptr;
+    switch (spec.kind) {
+        case ControlKind::kFrame:
+            control =
+                CreateWindowExW(WS_EX_CONTROLPARENT, kFrameClass, L"", kChild | WS_CLIPCHILDREN, 0,
+                                0, 0, 0, hwnd_, id, instance, nullptr);
+            break;
+        case ControlKind::kComboBox:
+            // Unsorted, with an edit field that takes any text, however long.
+            control = CreateWindowExW(0, WC_COMBOBOXW, L"",
+                                      kFocus | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0, 0,
+                                      0, frame_, id, instance, nullptr);
+            SendMessageW(control, CB_LIMITTEXT, 0, 0);
+            for (std::string_view item : spec.items) {
+                const std::wstring wide = platform::Widen(item);
+                const LRESULT index =
+                    SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
+                if (item == spec.text) {
+                    SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+                }
+            }
+            SetWindowTextW(control, text.c_str());
+            break;
+        case ControlKind::kPushButton:
+            // Never a default button: Enter belongs to the send pane.
+            control =
+                CreateWindowExW(0, WC_BUTTONW, text.c_str(),
+                                kFocus | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, 0,
+                                0, 0, 0, frame_, id, instance, nullptr);
+            break;
+        case ControlKind::kLabel:
+            control = CreateWindowExW(0, WC_STATICW, text.c_str(), kChild | SS_LEFT | SS_NOPREFIX,
+                                      0, 0, 0, 0, frame_, id, instance, nullptr);
+            break;
+        case ControlKind::kSendPane:
+            control =
+                CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, text.c_str(),
+                                kFocus | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
+                                0, 0, 0, 0, frame_, id, instance, nullptr);
+            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no limit of its own
+            break;
+        case ControlKind::kReceivePane:
+            receivePane_ = ReceivePane::Create(frame_, ControlId(spec.role), terminal_.Display());
+            control = receivePane_ != nullptr ? receivePane_->Handle() : nullptr;
+            break;
+    }
+    // Each new child goes below the ones made before it.
+    SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    controls_[static_cast<std::size_t>(spec.role)] = control;
+    return control;
+}
+
+void Form1::Layout(UINT dpi) {
+    WindowFonts fonts(dpi);
+    for (const ControlSpec& spec : layout::Controls()) {
+        HWND control = ControlOf(spec.role);
+        const RECT rect = Pixels(spec.rect, dpi);
+        if (spec.kind == ControlKind::kReceivePane) {
+            receivePane_->SetFont(fonts.For(spec.font));
+        } else if (spec.kind != ControlKind::kFrame) {
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.For(spec.font)),
+                         FALSE);
+        }
+        if (spec.kind == ControlKind::kComboBox) {
+            PlaceComboBox(control, rect);
+        } else {
+            SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
+                         rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
+        }
+        if (spec.kind == ControlKind::kLabel) {
+            FitLabel(control);
+        }
+    }
+    fonts_ = std::move(fonts);  // the fonts of the old DPI go only now that no control uses them
+    InvalidateRect(hwnd_, nullptr, TRUE);
+}
+
+// A drop-down combo box's height is that of its field; the height it is given is that of the
+// field with its list open. The field is made exactly the table's height.
+void Form1::PlaceComboBox(HWND combo, const RECT& rect) {
+    const int height = rect.bottom - rect.top;
+    const auto items = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    const auto itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
+    SetWindowPos(combo, nullptr, rect.left, rect.top, rect.right - rect.left,
+                 height + items * itemHeight + 2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi_),
+                 SWP_NOZORDER | SWP_NOACTIVATE);
+    RECT now{};
+    GetWindowRect(combo, &now);
+    const auto fieldHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    const int wanted = fieldHeight + height - (now.bottom - now.top);
+    if (wanted > 0 && wanted != fieldHeight) {
+        SendMessageW(combo, CB_SETITEMHEIGHT, WPARAM(-1), wanted);
+    }
+}
+
+void Form1::Command(int id, int code) {
+    if (id == ControlId(Control::kSendPane)) {
+        if (code == EN_CHANGE) {
+            SendPaneChanged();
+        }
+        return;
+    }
+    if (code != BN_CLICKED) {
+        return;
+    }
+    // Enter and Escape outside the send pane come as IDOK and IDCANCEL, which nothing takes.
+    switch (id - kFirstControlId) {
+        case static_cast<int>(Control::kOpenButton):
+            OpenPortClicked();
+            break;
+        case static_cast<int>(Control::kSaveButton):
+            SaveCaptureClicked();
+            break;
+        case static_cast<int>(Control::kClearBothButton):
+            ClearBothPanes();
+            break;
+        case static_cast<int>(Control::kClearSendButton):
+            ClearSendPane();
+            break;
+        case static_cast<int>(Control::kClearReceiveButton):
+            ClearReceivePane();
+            break;
+        case static_cast<int>(Control::kQuitButton):
+            QuitProgram();
+            break;
+        default:
+            break;
+    }
+}
+
+void Form1::OpenPortClicked() {
+    std::array<std::string, 6> bytes;
+    core::SettingTexts texts;
+    for (std::size_t i = 0; i < settingBoxes_.size(); ++i) {
+        bytes[i] = ToCp1250(AsUtf16(WindowText(settingBoxes_[i])));
+        texts[i] = bytes[i];
+    }
+    const std::wstring status = AsWide(FromCp1250(terminal_.OpenPort(texts)));
+    SetWindowTextW(statusLabel_, status.c_str());
+    FitLabel(statusLabel_);
+    // The reason of a failed open, once the library reports one, goes to Label1's tooltip here.
+}
+
+void Form1::SaveCaptureClicked() {
+    const core::SaveResult result = terminal_.SaveCapture();
+    if (!result.ok) {
+        MessageBoxW(hwnd_, platform::Widen(result.message).c_str(), L"Uložení se nezdařilo",
+                    MB_OK | MB_ICONWARNING);
+    }
+}
+
+void Form1::Tick() {
+    if (ended_) {
+        return;
+    }
+    const core::PollResult result = terminal_.PollReceived();
+    if (result.bytesRead > 0) {
+        receivePane_->ContentAppended(result.lineBreak);
+    }
+}
+
+// Reads only the end of the text, straight from the control's own buffer, so a long pane costs
+// nothing per keystroke.
+void Form1::SendPaneChanged() {
+    sendPaneChanged_ = true;
+    const auto length = static_cast<std::size_t>(GetWindowTextLengthW(sendPane_));
+    const std::size_t count = std::min(length, kSendTailUnits);
+    std::u16string end;
+    auto buffer = reinterpret_cast<HLOCAL>(SendMessageW(sendPane_, EM_GETHANDLE, 0, 0));
+    if (const auto* text = static_cast<const wchar_t*>(buffer ? LocalLock(buffer) : nullptr)) {
+        end.assign(text + (length - count), text + length);
+        LocalUnlock(buffer);
+    } else {
+        const std::wstring whole = WindowText(sendPane_);
+        end =
+            AsUtf16(std::wstring_view(whole).substr(whole.size() - std::min(whole.size(), count)));
+    }
+    terminal_.SendTypedByte(SendTail(end));
+}
+
+void Form1::SetSendPaneText(const wchar_t* text) {
+    sendPaneChanged_ = false;
+    SetWindowTextW(sendPane_, text);
+    if (!sendPaneChanged_) {
+        SendPaneChanged();
+    }
+}
+
+void Form1::ClearSendPane() {
+    SetSendPaneText(L"");
+}
+
+void Form1::ClearReceivePane() {
+    terminal_.ClearReceivePane();
+    receivePane_->ContentReplaced();
+}
+
+void Form1::ClearBothPanes() {
+    SetSendPaneText(L" ");
+    ClearReceivePane();
+}
+
+// Ends at once: the message loop stops before any further tick or event, and the window goes
+// without WM_CLOSE, so the close sequence does not run again.
+void Form1::QuitProgram() {
+    CloseOnce();
+    KillTimer(hwnd_, kTimerId);
+    ended_ = true;
+    PostQuitMessage(0);
+}
+
+void Form1::CloseOnce() {
+    if (closed_) {
+        return;
+    }
+    closed_ = true;
+    terminal_.Shutdown();
+}
+
+}  // namespace korvel::ui
