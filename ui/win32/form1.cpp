@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <tuple>
 
 #include "control_ids.h"
 #include "frame_window.h"
@@ -114,6 +115,7 @@ bool Form1::Create(HINSTANCE instance, int show) {
     SetWindowPos(hwnd_, nullptr, place.left, place.top, place.right - place.left,
                  place.bottom - place.top, SWP_NOZORDER | SWP_NOACTIVATE);
 
+    SetIcons(instance);
     BuildControls();
     Layout(dpi_);
     SetTimer(hwnd_, kTimerId, static_cast<UINT>(window.timerInterval.count()), nullptr);
@@ -124,7 +126,17 @@ bool Form1::Create(HINSTANCE instance, int show) {
 }
 
 bool Form1::PreTranslate(MSG& msg) {
-    return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg);
+    if (hwnd_ == nullptr) {
+        return false;
+    }
+    // A multi-line edit box keeps Tab for itself; in the send pane Tab moves on, as everywhere
+    // else in the window (Ctrl+Tab still types a tab).
+    if (msg.message == WM_KEYDOWN && msg.wParam == VK_TAB && msg.hwnd == sendPane_ &&
+        GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0) {
+        SetFocus(GetNextDlgTabItem(hwnd_, sendPane_, GetKeyState(VK_SHIFT) < 0));
+        return true;
+    }
+    return IsDialogMessageW(hwnd_, &msg);
 }
 
 LRESULT CALLBACK Form1::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
@@ -165,6 +177,7 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_DPICHANGED: {
             const auto* suggested = reinterpret_cast<const RECT*>(lParam);
             dpi_ = HIWORD(wParam);
+            SetIcons(reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)));
             SetWindowPos(hwnd_, nullptr, suggested->left, suggested->top,
                          suggested->right - suggested->left, suggested->bottom - suggested->top,
                          SWP_NOZORDER | SWP_NOACTIVATE);
@@ -256,14 +269,23 @@ HWND Form1::MakeControl(const ControlSpec& spec) {
     return control;
 }
 
+// The icon at the sizes of the window's DPI, for the title bar and the task switcher.
+void Form1::SetIcons(HINSTANCE instance) {
+    for (const auto& [which, width, height] : {std::tuple{ICON_BIG, SM_CXICON, SM_CYICON},
+                                               std::tuple{ICON_SMALL, SM_CXSMICON, SM_CYSMICON}}) {
+        auto* icon = static_cast<HICON>(LoadImageW(
+            instance, MAKEINTRESOURCEW(kIconId), IMAGE_ICON, GetSystemMetricsForDpi(width, dpi_),
+            GetSystemMetricsForDpi(height, dpi_), LR_SHARED));
+        SendMessageW(hwnd_, WM_SETICON, which, reinterpret_cast<LPARAM>(icon));
+    }
+}
+
 void Form1::Layout(UINT dpi) {
     WindowFonts fonts(dpi);
     for (const ControlSpec& spec : layout::Controls()) {
         HWND control = ControlOf(spec.role);
         const RECT rect = Pixels(spec.rect, dpi);
-        if (spec.kind == ControlKind::kReceivePane) {
-            receivePane_->SetFont(fonts.For(spec.font));
-        } else if (spec.kind != ControlKind::kFrame) {
+        if (spec.kind != ControlKind::kFrame) {
             SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.For(spec.font)),
                          FALSE);
         }
@@ -290,12 +312,18 @@ void Form1::PlaceComboBox(HWND combo, const RECT& rect) {
     SetWindowPos(combo, nullptr, rect.left, rect.top, rect.right - rect.left,
                  height + items * itemHeight + 2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi_),
                  SWP_NOZORDER | SWP_NOACTIVATE);
-    RECT now{};
-    GetWindowRect(combo, &now);
-    const auto fieldHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-    const int wanted = fieldHeight + height - (now.bottom - now.top);
-    if (wanted > 0 && wanted != fieldHeight) {
-        SendMessageW(combo, CB_SETITEMHEIGHT, WPARAM(-1), wanted);
+    // The field's height follows its item height, which some systems round or offset: the box
+    // is measured again and the request corrected until it fits.
+    auto requested = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0));
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        RECT now{};
+        GetWindowRect(combo, &now);
+        const int error = height - (now.bottom - now.top);
+        if (error == 0 || requested + error <= 0) {
+            break;
+        }
+        requested += error;
+        SendMessageW(combo, CB_SETITEMHEIGHT, WPARAM(-1), requested);
     }
 }
 

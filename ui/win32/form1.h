@@ -39,6 +39,7 @@ private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    void SetIcons(HINSTANCE instance);
     void BuildControls();
     HWND MakeControl(const layout::ControlSpec& spec);
     // Places every control and gives it its font for `dpi`.

@@ -627,6 +627,11 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(std::min<std::size_t>(store_.Size(), kMaxScroll));
         case WM_GETTEXT:
             return GetText(static_cast<std::size_t>(wParam), reinterpret_cast<wchar_t*>(lParam));
+        case WM_SETFONT:
+            SetFont(reinterpret_cast<HFONT>(wParam));
+            return 0;
+        case WM_GETFONT:
+            return reinterpret_cast<LRESULT>(font_);
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
         default:

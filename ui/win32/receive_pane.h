@@ -27,8 +27,6 @@ public:
     static ReceivePane* Create(HWND parent, int id, const core::DisplayStore& store);
 
     HWND Handle() const { return hwnd_; }
-    // The pane's font (owned by the caller, alive while the pane uses it); measures the bytes.
-    void SetFont(HFONT font);
 
     // After bytes were appended to the store: the scroll ranges grow, and the view follows the
     // end when it was at the end and nothing is selected. `now` paints at once.
@@ -44,6 +42,9 @@ private:
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
+    // The pane's font (WM_SETFONT: owned by the caller, alive while the pane uses it); measures
+    // the bytes.
+    void SetFont(HFONT font);
     void Paint(HDC dc, const RECT& client);
     void PaintLine(HDC dc, std::size_t line, int top, int width);
     void PaintBytes(HDC dc, std::size_t line, std::size_t from, std::size_t to, int top, int width);
