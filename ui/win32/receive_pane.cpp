@@ -146,7 +146,8 @@ std::size_t ReceivePane::MaxFirstLine() const {
 }
 
 void ReceivePane::UpdateScrollRanges() {
-    firstLine_ = std::min(firstLine_, MaxFirstLine());
+    shownMaxFirstLine_ = MaxFirstLine();
+    firstLine_ = std::min(firstLine_, shownMaxFirstLine_);
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
@@ -632,6 +633,10 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
+        case EM_GETFIRSTVISIBLELINE:
+            return static_cast<LRESULT>(firstLine_);
+        case EM_GETLINECOUNT:
+            return static_cast<LRESULT>(store_.LineCount());
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
         default:

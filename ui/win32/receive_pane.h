@@ -18,8 +18,9 @@ namespace korvel::ui {
 // one. It paints only the visible lines, decoding Windows-1250 as it paints; control bytes show as
 // small boxes with their hex digits, a tab reaches the next tab stop. Lines do not wrap; both
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
-// (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. It
-// answers WM_GETTEXT with the decoded text, as a text box does, for tools that read it.
+// (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
+// a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
+// EM_GETFIRSTVISIBLELINE, for tools that read it.
 class ReceivePane {
 public:
     static bool Register(HINSTANCE instance);
@@ -53,7 +54,9 @@ private:
     int ViewHeight() const;
     int VisibleLines() const;
     std::size_t MaxFirstLine() const;
-    bool AtEnd() const { return firstLine_ >= MaxFirstLine(); }
+    // At the end of the text as the scroll range last showed it: when bytes have just been
+    // appended, the store already holds more lines than the view knows of.
+    bool AtEnd() const { return firstLine_ >= shownMaxFirstLine_; }
     void UpdateScrollRanges();
     void UpdateHorizontalRange();
     void ScrollTo(std::size_t firstLine, std::int64_t x);
@@ -77,6 +80,7 @@ private:
     HFONT controlFont_ = nullptr;  // the hex digits of a control byte's box; ours
     int lineHeight_ = 1;
     std::size_t firstLine_ = 0;
+    std::size_t shownMaxFirstLine_ = 0;
     std::int64_t scrollX_ = 0;
     std::int64_t contentWidth_ = 0;
     bool selecting_ = false;

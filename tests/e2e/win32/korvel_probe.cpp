@@ -7,6 +7,8 @@
 // runs inside the program, reports the fonts: see rs232_call_log.cpp.)
 //   text NAME             a control's text (Text4 answers with the received text)
 //   length NAME           the length of a control's text
+//   lines NAME            a text box's line count and first visible line
+//   clipboard             the text on the clipboard
 //   set NAME PATH         sets a control's text to the UTF-8 content of the file PATH
 //   click NAME            presses a button (BM_CLICK, posted)
 //   focus                 the control that has the keyboard focus
@@ -299,6 +301,17 @@ std::string Answer(const std::string& line) {
         }
         return shown() ? "{\"ok\":true}" : "{\"ok\":false}";
     }
+    if (command == "clipboard") {
+        std::string text;
+        if (OpenClipboard(nullptr)) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                text = Narrow(static_cast<const wchar_t*>(GlobalLock(data)));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        return "{\"text\":" + Json(text) + "}";
+    }
     if (command == "table") {
         return Table();
     }
@@ -335,6 +348,13 @@ std::string Answer(const std::string& line) {
         DWORD_PTR length = 0;
         SendMessageTimeoutW(control, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, kTimeoutMs, &length);
         return "{\"length\":" + std::to_string(length) + "}";
+    }
+    if (command == "lines") {
+        DWORD_PTR count = 0;
+        DWORD_PTR first = 0;
+        SendMessageTimeoutW(control, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, kTimeoutMs, &count);
+        SendMessageTimeoutW(control, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, kTimeoutMs, &first);
+        return "{\"count\":" + std::to_string(count) + ",\"first\":" + std::to_string(first) + "}";
     }
     if (command == "click") {
         PostMessageW(control, BM_CLICK, 0, 0);

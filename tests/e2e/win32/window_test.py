@@ -392,6 +392,50 @@ class SerialPortTest(WineWindow):
         self.assert_program_ends()
 
 
+class ReceivePaneTest(WineWindow):
+    def setUp(self):
+        read_available(device, 0.1)
+
+    def receive_lines(self, count):
+        """The device sends `count` more lines; returns the pane's first visible line after them."""
+        before = probe.ask("lines Text4")["count"]
+        os.write(device, b"".join(b"line %d\r" % (before + i) for i in range(count)))
+        wait_until(lambda: probe.ask("lines Text4")["count"] == before + count, SLOW,
+                   f"{count} more lines in the pane")
+        time.sleep(0.3)  # the tick that showed them has ended
+        return probe.ask("lines Text4")["first"]
+
+    def test_follows_new_text_unless_scrolled_up_or_selected_and_copies_unicode(self):
+        self.start_program(LIBRARY)
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        os.write(device, b"a\tb\x00c\x8a\xe8\r")
+        wait_until(lambda: probe.ask("lines Text4")["count"] == 2, SLOW, "the first line")
+        first = self.receive_lines(300)
+        self.assertGreater(first, 250, "the view followed the text to its end")
+        self.assertEqual(self.receive_lines(10), first + 10, "at the end it follows")
+
+        self.click("Text4")
+        screen.xdotool("key", "ctrl+a", "ctrl+c")
+        copied = probe.ask("clipboard")["text"]
+        self.assertEqual(copied, self.text("Text4"))
+        self.assertTrue(copied.startswith("a\tb\u2400c\u0160\u010d\r\nline 2\r\n"), copied[:40])
+        self.assertEqual(self.receive_lines(10), first + 10, "a selection holds the view")
+
+        screen.xdotool("key", "ctrl+End")  # drops the selection and goes to the end
+        time.sleep(0.3)
+        self.assertEqual(self.receive_lines(10), first + 30, "back at the end it follows again")
+
+        x, y = self.controls["Text4"]["centre"]
+        screen.xdotool("mousemove", x, y, "click", "4")  # the wheel, up
+        time.sleep(0.3)
+        scrolled = probe.ask("lines Text4")["first"]
+        self.assertLess(scrolled, first + 30)
+        self.assertEqual(self.receive_lines(10), scrolled, "scrolled up, the view stays")
+        self.click("Command3")
+        self.assert_program_ends()
+
+
 class CaptureErrorTest(WineWindow):
     def test_a_failed_save_says_why_in_czech(self):
         self.start_program(CALL_LOG_LIBRARY)
