@@ -2,7 +2,8 @@
 // tests under Wine. It reads one command a line from its input and answers each with one line of
 // JSON:
 //   wait SECONDS          until Form1 is shown: {"ok":true} or {"ok":false}
-//   layout                the window and every control: class, style, rectangle, text, items
+//   layout                the window (its client area and its outer rectangle on the screen) and
+//                         every control: class, style, rectangle, text, items
 // (A font handle means nothing outside its process under Wine, so the stand-in library, which
 // runs inside the program, reports the fonts: see rs232_call_log.cpp.)
 //   text NAME             a control's text (Text4 answers with the received text)
@@ -138,11 +139,12 @@ std::string Layout() {
     ClientToScreen(form, &origin);
     wchar_t title[256] = {};
     GetWindowTextW(form, title, 256);
+    RECT outer{};
+    GetWindowRect(form, &outer);
     std::ostringstream out;
-    out << "{\"title\":" << Json(Narrow(title)) << ",\"client\":" << Rect(client) << ",\"origin\":["
-        << origin.x << "," << origin.y << "]"
-        << ",\"style\":" << GetWindowLongW(form, GWL_STYLE) << ",\"dpi\":" << GetDpiForWindow(form)
-        << ",\"controls\":[";
+    out << "{\"title\":" << Json(Narrow(title)) << ",\"client\":" << Rect(client)
+        << ",\"outer\":" << Rect(outer) << ",\"origin\":[" << origin.x << "," << origin.y << "]"
+        << ",\"style\":" << GetWindowLongW(form, GWL_STYLE) << ",\"controls\":[";
     bool first = true;
     for (const layout::ControlSpec& spec : layout::Controls()) {
         HWND control = ControlNamed(spec.name);
@@ -376,6 +378,8 @@ std::string Answer(const std::string& line) {
 }  // namespace
 
 int main() {
+    // Reads the window in the screen's own pixels, whatever its DPI.
+    SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
     std::string line;
     while (std::getline(std::cin, line)) {
         if (!line.empty() && line.back() == '\r') {

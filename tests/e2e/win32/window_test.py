@@ -177,13 +177,23 @@ class WineWindow(unittest.TestCase):
 class LayoutTest(WineWindow):
     def test_every_control_as_the_table_says(self):
         self.start_program(CALL_LOG_LIBRARY)
+        self.assertEqual(probe.ask("layout")["client"], [0, 0, 511, 433])
+        self.check_layout(DPI)
+
+    def test_twips_and_points_are_physical_at_150_percent(self):
+        prefix.set_dpi(144)
+        self.addCleanup(prefix.set_dpi, DPI)
+        self.start_program(CALL_LOG_LIBRARY)
+        self.assertEqual(probe.ask("layout")["client"], [0, 0, 767, 650])
+        self.check_layout(144)
+
+    def check_layout(self, dpi):
+        """The window and every control as the table says, in pixels at `dpi`."""
         window = probe.ask("layout")
         left, top, width, height = table["client"]
         self.assertEqual(window["title"], table["caption"])
-        self.assertEqual(window["client"], [0, 0, pixels(width), pixels(height)])
-        self.assertEqual(window["client"], [0, 0, 511, 433])
-        self.assertEqual(window["origin"], [pixels(left), pixels(top)])
-        self.assertEqual(window["dpi"], DPI)
+        self.assertEqual(window["client"], [0, 0, pixels(width, dpi), pixels(height, dpi)])
+        self.assertEqual(window["origin"], [pixels(left, dpi), pixels(top, dpi)])
         self.assertEqual(window["style"] & WS_OVERLAPPEDWINDOW, WS_OVERLAPPEDWINDOW)
 
         for row in table["controls"]:
@@ -194,13 +204,13 @@ class LayoutTest(WineWindow):
                 self.assertEqual(control["parent"], "Form1" if kind == FRAME else "Frame1")
                 self.assertEqual(control["text"], row["text"])
                 self.assertEqual(control["items"], row["items"])
-                expected = [pixels(v) for v in row["rect"]]
+                expected = [pixels(v, dpi) for v in row["rect"]]
                 if kind == LABEL:
                     # A caption may grow to the right, into free space, so that its text fits.
                     self.assertEqual(control["rect"][:2] + control["rect"][3:],
                                      expected[:2] + expected[3:])
                     self.assertGreaterEqual(control["rect"][2], expected[2])
-                    self.assertLessEqual(control["rect"][2], expected[2] + 8)
+                    self.assertLessEqual(control["rect"][2], expected[2] + 8 * dpi // DPI)
                 else:
                     self.assertEqual(control["rect"], expected)
                 style = control["style"]
@@ -240,7 +250,7 @@ class LayoutTest(WineWindow):
                 self.assertEqual((weight, italic, underline, strike), (400, 0, 0, 0))
                 if row["face"]:
                     self.assertEqual(face, row["face"])
-                    self.assertEqual(height, -int(row["points"] * DPI / 72 + 0.5))
+                    self.assertEqual(height, -int(row["points"] * dpi / 72 + 0.5))
                     self.assertEqual(charset, 238)
                 else:
                     self.assertTrue(face, "the window's default font")

@@ -30,9 +30,10 @@ class WinePrefix:
     """A prefix of its own in a temporary folder, on the given X display. COM1 is the device at
     com1_path: Wine's mount manager makes dosdevices/com1 from HKLM\\Software\\Wine\\Ports each
     time its server starts, so a link made by hand would be replaced. `dpi` sets the screen's
-    resolution as the programs see it."""
+    resolution as the programs see it; `desktop` ("WIDTHxHEIGHT") puts every program in one Wine
+    desktop that draws title bars as Windows does."""
 
-    def __init__(self, display, com1_path, dpi=96):
+    def __init__(self, display, com1_path, dpi=96, desktop=None):
         self.wine = wine_program()
         self.server = os.path.join(os.path.dirname(os.path.realpath(self.wine)), "wineserver")
         if not os.access(self.server, os.X_OK):
@@ -44,20 +45,33 @@ class WinePrefix:
                         WINEDLLOVERRIDES="mscoree,mshtml=")
         try:
             self._run([self.wine, "wineboot", "-i"], 180)
-            registry = os.path.join(self.path, "korvel.reg")
-            with open(registry, "w", encoding="utf-8") as f:
-                f.write("REGEDIT4\n\n"
-                        "[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"
-                        f"\"COM1\"=\"{com1_path}\"\n\n"
-                        "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
-                        f"\"LogPixels\"=dword:{dpi:08x}\n\n")
-            self._run([self.wine, "regedit", "/S", windows_path(registry)], 60)
+            ports = ("[HKEY_LOCAL_MACHINE\\Software\\Wine\\Ports]\n"
+                     f"\"COM1\"=\"{com1_path}\"\n\n")
+            if desktop:
+                ports += ("[HKEY_CURRENT_USER\\Software\\Wine\\Explorer]\n"
+                          "\"Desktop\"=\"Default\"\n\n"
+                          "[HKEY_CURRENT_USER\\Software\\Wine\\Explorer\\Desktops]\n"
+                          f"\"Default\"=\"{desktop}\"\n\n")
+            self._import(ports)
+            self.set_dpi(dpi)
             # The next server reads the new ports.
             self._run([self.server, "-k"], 30, check=False)
             self._run([self.server, "-w"], 30, check=False)
         except BaseException:
             self.close()
             raise
+
+    def _import(self, text):
+        """Adds registry keys and values, written as a .reg file's body."""
+        registry = os.path.join(self.path, "korvel.reg")
+        with open(registry, "w", encoding="utf-8") as f:
+            f.write("REGEDIT4\n\n" + text)
+        self._run([self.wine, "regedit", "/S", windows_path(registry)], 60)
+
+    def set_dpi(self, dpi):
+        """The screen's resolution for programs started from now on."""
+        self._import("[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n"
+                     f"\"LogPixels\"=dword:{dpi:08x}\n\n")
 
     def _run(self, args, timeout, check=True):
         result = subprocess.run(args, env=self.env, stdout=subprocess.DEVNULL,
