@@ -267,6 +267,12 @@ class LayoutTest(WineWindow):
             time.sleep(0.2)
             seen.append(probe.ask("focus")["focus"])
         self.assertEqual(seen, order[1:] + order[:1])
+        # Escape in the send pane is no cancel button: the window stays, the port is not closed.
+        screen.xdotool("key", "Escape")
+        time.sleep(0.5)
+        self.assertEqual(probe.ask("focus")["focus"], "Text1")
+        self.assertIsNone(self.program.poll())
+        self.assertEqual(self.calls(), [])
 
 
 class ClosePathsTest(WineWindow):

@@ -99,6 +99,7 @@ class Probe:
     """korvel_probe.exe running in the prefix: one command a line in, one JSON answer out."""
 
     def __init__(self, prefix, program):
+        self.program = program
         self.process = prefix.start(program, cwd=os.path.dirname(program), stdin=subprocess.PIPE,
                                     stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
                                     encoding="utf-8")
