@@ -34,7 +34,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e", "win32"))
 sys.path.insert(0, HERE)
 
-from wine_support import Probe, WinePrefix, install  # noqa: E402
+from window_support import Probe, WinePrefix, install, map_port  # noqa: E402
 from e2e_support import Screen, Xvfb, start, stop_process, wait_until  # noqa: E402
 from throughput import HEADER, MB, TICKS, displayed, sent_bytes, stream_file  # noqa: E402
 
@@ -68,8 +68,8 @@ def run_once(args, screen, prefix, probe, folder, pattern_path, pattern, count):
         wait_until(lambda: os.path.islink(link), 15, "the virtual device")
         exe = install(os.path.join(folder, "KORVEL"), os.path.join(args.build_win, "KORVEL.exe"),
                       os.path.join(args.build_win, "RS232.dll"))
-        program = prefix.start(exe, cwd=data, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+        program = prefix.start([exe], display=screen.display, cwd=data,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         if not probe.ask("wait 90", 100)["ok"]:
             raise SystemExit("KORVEL's window did not appear")
         controls = {c["name"]: c for c in probe.ask("layout")["controls"]}
@@ -81,7 +81,7 @@ def run_once(args, screen, prefix, probe, folder, pattern_path, pattern, count):
 
         def ping():
             # A second driver, so that the pings go on while the first one polls the length.
-            pinger = Probe(prefix, probe.program)
+            pinger = Probe(prefix, probe.program, screen.display)
             try:
                 while not stop.is_set():
                     longest[0] = max(longest[0], pinger.ask("ping 1")["longest"])
@@ -134,9 +134,10 @@ def main():
     try:
         screen = Screen(xvfb.display)
         # COM1 names the device's link, which each run's device makes anew.
-        prefix = WinePrefix(xvfb.display, os.path.join(folder, "com1"))
+        prefix = WinePrefix()
+        map_port(prefix, 1, os.path.join(folder, "com1"))
         probe = Probe(prefix, os.path.abspath(os.path.join(args.build_win, "tests", "e2e", "win32",
-                                                           "korvel_probe.exe")))
+                                                           "korvel_probe.exe")), xvfb.display)
         rows = []
         for size in (int(s) for s in args.sizes.split(",")):
             for _ in range(args.runs):

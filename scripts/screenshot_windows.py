@@ -13,7 +13,7 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.join(ROOT, "tests", "e2e", "win32"))
-from wine_support import Probe, WinePrefix, install  # noqa: E402
+from window_support import Probe, WinePrefix, install, map_port, use_desktop  # noqa: E402
 from e2e_support import Screen, VirtualDevice, Xvfb, stop_process, wait_until  # noqa: E402
 
 
@@ -25,13 +25,15 @@ def main():
     prefix = probe = None
     program = None
     try:
-        prefix = WinePrefix(xvfb.display, device.path, desktop="760x600")
+        prefix = WinePrefix()
+        use_desktop(prefix, "760x600")
+        map_port(prefix, 1, device.path)
         folder = os.path.join(prefix.path, "drive_c", "KORVEL")
         exe = install(folder, os.path.join(build, "KORVEL.exe"), os.path.join(build, "RS232.dll"))
-        program = prefix.start(exe, cwd=folder, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.DEVNULL)
+        program = prefix.start([exe], display=xvfb.display, cwd=folder,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         probe = Probe(prefix, os.path.join(os.path.abspath(build), "tests", "e2e", "win32",
-                                            "korvel_probe.exe"))
+                                            "korvel_probe.exe"), xvfb.display)
         if not probe.ask("wait 90", 100)["ok"]:
             raise SystemExit("KORVEL's window did not appear")
         window = probe.ask("layout")

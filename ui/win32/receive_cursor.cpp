@@ -23,20 +23,6 @@ void ReceiveCursor::Reset() {
     preferredX_ = -1;
 }
 
-std::size_t ReceiveCursor::LineOf(std::size_t offset) const {
-    std::size_t low = 0;
-    std::size_t high = store_.LineCount();
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (store_.LineStart(middle) <= offset) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
-}
-
 std::size_t ReceiveCursor::OnLine(std::size_t fromLine, std::size_t target) {
     if (preferredX_ < 0) {
         preferredX_ = layout_.X(fromLine, caret_ - store_.LineStart(fromLine));
@@ -48,7 +34,7 @@ void ReceiveCursor::MoveByKey(CaretKey key, bool extend, bool control, std::size
     if (caret_ > store_.Size() || anchor_ > store_.Size()) {
         Reset();
     }
-    const std::size_t line = LineOf(caret_);
+    const std::size_t line = store_.LineOf(caret_);
     const std::size_t start = store_.LineStart(line);
     const std::size_t end = start + store_.LineLength(line);
     const std::size_t lastLine = store_.LineCount() - 1;

@@ -36,8 +36,6 @@ public:
     // After the store's text was replaced: back to the start, nothing selected.
     void Reset();
 
-    // The line that holds `offset`.
-    std::size_t LineOf(std::size_t offset) const;
     // The offset nearest to x on `line` (a click).
     std::size_t OffsetAt(std::size_t line, std::int64_t x) {
         return store_.LineStart(line) + layout_.NearestIndex(line, x);

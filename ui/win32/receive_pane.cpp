@@ -14,9 +14,6 @@ namespace korvel::ui {
 
 namespace {
 
-// More than any view can show of one line, so a line of many megabytes costs no more to paint
-// than a short one.
-constexpr std::size_t kMaxDrawnBytes = 4096;
 constexpr std::size_t kTextBlock = 64 * 1024;
 constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
 constexpr UINT kCopyCommand = 1;
@@ -80,6 +77,7 @@ void ReceivePane::SetFont(HFONT font) {
     small.lfHeight = -std::max<LONG>(6, metrics.tmHeight * 11 / 20);
     small.lfWidth = 0;
     controlFont_ = CreateFontIndirectW(&small);
+    painter_.SetControlFont(controlFont_);
 
     std::array<int, 256> advances{};
     SelectObject(dc, controlFont_);
@@ -293,7 +291,7 @@ std::size_t ReceivePane::OffsetAt(int x, int y) {
 }
 
 void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = cursor_.LineOf(cursor_.Caret());
+    const std::size_t line = store_.LineOf(cursor_.Caret());
     const auto visible = static_cast<std::size_t>(VisibleLines());
     std::size_t first = firstLine_;
     if (line < first) {
@@ -320,7 +318,7 @@ void ReceivePane::PlaceCaret() {
     if (!hasCaret_) {
         return;
     }
-    const std::size_t line = cursor_.LineOf(std::min(cursor_.Caret(), store_.Size()));
+    const std::size_t line = store_.LineOf(std::min(cursor_.Caret(), store_.Size()));
     if (line < firstLine_ || line > firstLine_ + static_cast<std::size_t>(VisibleLines())) {
         SetCaretPos(-100, -100 - lineHeight_);
         return;
@@ -452,94 +450,16 @@ void ReceivePane::Paint(HDC target, const RECT& client) {
     SetBkMode(dc, TRANSPARENT);
     const std::size_t rows = static_cast<std::size_t>(height / lineHeight_) + 2;
     const std::size_t last = std::min(store_.LineCount(), firstLine_ + rows);
+    const PanePainter::View view{scrollX_, width, lineHeight_};
     for (std::size_t line = firstLine_; line < last; ++line) {
-        PaintLine(dc, line, static_cast<int>(line - firstLine_) * lineHeight_, width);
+        painter_.PaintLine(dc, line, static_cast<int>(line - firstLine_) * lineHeight_,
+                           cursor_.Selection(), view);
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldFont);
     SelectObject(dc, oldBitmap);
     DeleteObject(bitmap);
     DeleteDC(dc);
-}
-
-void ReceivePane::PaintLine(HDC dc, std::size_t line, int top, int width) {
-    const std::size_t start = store_.LineStart(line);
-    const std::size_t length = store_.LineLength(line);
-    const auto [begin, end] = cursor_.Selection();
-    if (begin < end && begin <= start + length && end > start) {
-        const std::size_t from = std::max(begin, start) - start;
-        const std::size_t to = std::min(end, start + length) - start;
-        std::int64_t right = layout_.X(line, to) - scrollX_;
-        if (end > start + length) {
-            right += layout_.AdvanceAt(' ', 0);  // the selected line break
-        }
-        const RECT selected{
-            static_cast<LONG>(std::max<std::int64_t>(layout_.X(line, from) - scrollX_, -1)), top,
-            static_cast<LONG>(std::min<std::int64_t>(right, width + 1)), top + lineHeight_};
-        FillRect(dc, &selected, GetSysColorBrush(COLOR_HIGHLIGHT));
-    }
-    const std::size_t firstShown = layout_.IndexAtOrBefore(line, scrollX_);
-    if (firstShown < length) {
-        PaintBytes(dc, line, firstShown, std::min(length, firstShown + kMaxDrawnBytes), top, width);
-    }
-}
-
-// Draws bytes [from, to) of a line in runs of one colour, as far as the view reaches; each
-// glyph at the layout's advance, so text and caret agree to the pixel; control bytes as boxes.
-void ReceivePane::PaintBytes(HDC dc, std::size_t line, std::size_t from, std::size_t to, int top,
-                             int width) {
-    const std::size_t start = store_.LineStart(line);
-    std::string bytes;
-    store_.CopyBytes(start + from, to - from, bytes);
-    const auto [begin, end] = cursor_.Selection();
-    std::int64_t x = layout_.X(line, from);
-    std::wstring run;
-    std::vector<INT> advances;
-    std::int64_t runX = x;
-    bool runSelected = false;
-    const auto flush = [&] {
-        if (!run.empty()) {
-            SetTextColor(dc, GetSysColor(runSelected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT));
-            ExtTextOutW(dc, static_cast<int>(runX - scrollX_), top, 0, nullptr, run.data(),
-                        static_cast<UINT>(run.size()), advances.data());
-            run.clear();
-            advances.clear();
-        }
-    };
-    for (std::size_t i = 0; i < bytes.size() && x - scrollX_ <= width; ++i) {
-        const auto code = static_cast<std::uint8_t>(bytes[i]);
-        const std::size_t offset = start + from + i;
-        const bool selected = offset >= begin && offset < end;
-        const std::int64_t advance = layout_.AdvanceAt(code, x);
-        if (selected != runSelected || ShowsAsBox(code)) {
-            flush();
-            runX = x;
-            runSelected = selected;
-        }
-        if (ShowsAsBox(code)) {
-            const COLORREF colour = GetSysColor(selected ? COLOR_HIGHLIGHTTEXT : COLOR_WINDOWTEXT);
-            RECT box{static_cast<LONG>(x - scrollX_ + 1), top + lineHeight_ / 5,
-                     static_cast<LONG>(x - scrollX_ + advance - 1), top + lineHeight_ * 4 / 5};
-            HBRUSH frame = CreateSolidBrush(colour);
-            FrameRect(dc, &box, frame);
-            DeleteObject(frame);
-            HGDIOBJ old = SelectObject(dc, controlFont_);
-            SetTextColor(dc, colour);
-            wchar_t digits[3];
-            const wchar_t* hex = L"0123456789ABCDEF";
-            digits[0] = hex[code >> 4];
-            digits[1] = hex[code & 0xF];
-            digits[2] = L'\0';
-            DrawTextW(dc, digits, 2, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX);
-            SelectObject(dc, old);
-            runX = x + advance;
-        } else {
-            run += static_cast<wchar_t>(Glyph(code));
-            advances.push_back(static_cast<INT>(advance));
-        }
-        x += advance;
-    }
-    flush();
 }
 
 LRESULT CALLBACK ReceivePane::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {

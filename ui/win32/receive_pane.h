@@ -9,6 +9,7 @@
 
 #include "display_store.h"
 #include "line_layout.h"
+#include "pane_painter.h"
 #include "receive_cursor.h"
 
 namespace korvel::ui {
@@ -37,7 +38,11 @@ public:
 
 private:
     ReceivePane(HWND hwnd, const core::DisplayStore& store)
-        : hwnd_(hwnd), store_(store), layout_(store), cursor_(store, layout_) {}
+        : hwnd_(hwnd),
+          store_(store),
+          layout_(store),
+          cursor_(store, layout_),
+          painter_(store, layout_) {}
     ~ReceivePane();
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -76,6 +81,7 @@ private:
     const core::DisplayStore& store_;
     LineLayout layout_;
     ReceiveCursor cursor_;
+    PanePainter painter_;
     HFONT font_ = nullptr;
     HFONT controlFont_ = nullptr;  // the hex digits of a control byte's box; ours
     int lineHeight_ = 1;

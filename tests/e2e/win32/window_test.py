@@ -14,7 +14,8 @@ import time
 import tty
 import unittest
 
-from wine_support import HarnessError, Probe, WinePrefix, install, windows_path
+from window_support import (HarnessError, Probe, WinePrefix, install, map_port, set_dpi,
+                            windows_path)
 from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
 
 BUILD = os.environ.get("KORVEL_WIN_BUILD", "build-win")
@@ -95,11 +96,11 @@ def setUpModule():
         tty.setraw(device)
         slave_path = os.ttyname(slave)
         os.close(slave)
-        prefix = WinePrefix(xvfb.display, slave_path, DPI)
-        probe = Probe(prefix, os.path.abspath(PROBE))
+        prefix = WinePrefix()  # a copy of KORVEL_WINE_TEMPLATE when that names a folder
+        set_dpi(prefix, DPI)
+        map_port(prefix, 1, slave_path)  # checks that Wine's COM1 now leads there
+        probe = Probe(prefix, os.path.abspath(PROBE), xvfb.display)
         table = probe.ask("table")
-        if prefix.com1_link() != slave_path:
-            raise HarnessError(f"COM1 is {prefix.com1_link()}, not {slave_path}")
     except BaseException:
         tearDownModule()
         raise
@@ -124,7 +125,7 @@ class WineWindow(unittest.TestCase):
         program = install(os.path.join(folder.name, "KORVEL"), PROGRAM, library)
         self.calls_path = os.path.join(folder.name, "calls.log")
         self.fonts_path = os.path.join(folder.name, "fonts.txt")
-        self.program = prefix.start(program, cwd=self.data, extra_env={
+        self.program = prefix.start([program], display=xvfb.display, cwd=self.data, env={
             "KORVEL_CALL_LOG": windows_path(self.calls_path),
             "KORVEL_FONT_REPORT": windows_path(self.fonts_path),
             "KORVEL_OPENCOM_RESULT": str(opencom_result),
@@ -181,8 +182,8 @@ class LayoutTest(WineWindow):
         self.check_layout(DPI)
 
     def test_twips_and_points_are_physical_at_150_percent(self):
-        prefix.set_dpi(144)
-        self.addCleanup(prefix.set_dpi, DPI)
+        set_dpi(prefix, 144)
+        self.addCleanup(set_dpi, prefix, DPI)
         self.start_program(CALL_LOG_LIBRARY)
         self.assertEqual(probe.ask("layout")["client"], [0, 0, 767, 650])
         self.check_layout(144)

@@ -71,12 +71,7 @@ TEST_F(ReceiveCursorTest, ShiftExtendsTheSelectionAndAPlainMoveDropsIt) {
     EXPECT_EQ(cursor_.Selection(), (Selection{0, store_.Size()}));
 }
 
-TEST_F(ReceiveCursorTest, OffsetsFindTheirLinesAndClicksTheirBytes) {
-    const std::pair<std::size_t, std::size_t> lines[] = {{0, 0}, {3, 0}, {4, 0}, {5, 1},
-                                                         {8, 1}, {9, 2}, {14, 2}};
-    for (auto [offset, line] : lines) {
-        EXPECT_EQ(cursor_.LineOf(offset), line) << offset;
-    }
+TEST_F(ReceiveCursorTest, ClicksFindTheirBytes) {
     EXPECT_EQ(cursor_.OffsetAt(1, 14), 6u);
     EXPECT_EQ(cursor_.OffsetAt(1, 400), 7u);  // beyond the end of "de"
 }
