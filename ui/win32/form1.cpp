@@ -6,6 +6,7 @@
 #include <tuple>
 
 #include "control_ids.h"
+#include "controls.h"
 #include "frame_window.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
@@ -29,32 +30,6 @@ RECT Pixels(const layout::TwipsRect& rect, UINT dpi) {
     const int top = layout::TwipsToPixels(rect.top, d);
     return {left, top, left + layout::TwipsToPixels(rect.width, d),
             top + layout::TwipsToPixels(rect.height, d)};
-}
-
-std::wstring WindowText(HWND window) {
-    std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-    text.resize(static_cast<std::size_t>(
-        GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-    return text;
-}
-
-// The stand-in faces of some systems run a little wider than the ones the layout was drawn for,
-// and two captions would lose their last letters: a label grows to the right, into free space,
-// until its text fits.
-void FitLabel(HWND label) {
-    const std::wstring text = WindowText(label);
-    HDC dc = GetDC(label);
-    HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(label, WM_GETFONT, 0, 0)));
-    SIZE needed{};
-    GetTextExtentPoint32W(dc, text.c_str(), static_cast<int>(text.size()), &needed);
-    SelectObject(dc, old);
-    ReleaseDC(label, dc);
-    RECT rect{};
-    GetClientRect(label, &rect);
-    if (needed.cx > rect.right) {
-        SetWindowPos(label, nullptr, 0, 0, needed.cx, rect.bottom,
-                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
-    }
 }
 
 std::u16string AsUtf16(std::wstring_view text) {
@@ -211,57 +186,11 @@ void Form1::BuildControls() {
 }
 
 HWND Form1::MakeControl(const ControlSpec& spec) {
-    const HINSTANCE instance =
-        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-    const std::wstring text = platform::Widen(spec.text);
-    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(spec.role)));
-    constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
-    constexpr DWORD kFocus = kChild | WS_TABSTOP;
-    HWND control = nullptr;
-    switch (spec.kind) {
-        case ControlKind::kFrame:
-            control =
-                CreateWindowExW(WS_EX_CONTROLPARENT, kFrameClass, L"", kChild | WS_CLIPCHILDREN, 0,
-                                0, 0, 0, hwnd_, id, instance, nullptr);
-            break;
-        case ControlKind::kComboBox:
-            // Unsorted, with an edit field that takes any text, however long.
-            control = CreateWindowExW(0, WC_COMBOBOXW, L"",
-                                      kFocus | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0, 0,
-                                      0, frame_, id, instance, nullptr);
-            SendMessageW(control, CB_LIMITTEXT, 0, 0);
-            for (std::string_view item : spec.items) {
-                const std::wstring wide = platform::Widen(item);
-                const LRESULT index =
-                    SendMessageW(control, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-                if (item == spec.text) {
-                    SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-                }
-            }
-            SetWindowTextW(control, text.c_str());
-            break;
-        case ControlKind::kPushButton:
-            // Never a default button: Enter belongs to the send pane.
-            control =
-                CreateWindowExW(0, WC_BUTTONW, text.c_str(),
-                                kFocus | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER, 0,
-                                0, 0, 0, frame_, id, instance, nullptr);
-            break;
-        case ControlKind::kLabel:
-            control = CreateWindowExW(0, WC_STATICW, text.c_str(), kChild | SS_LEFT | SS_NOPREFIX,
-                                      0, 0, 0, 0, frame_, id, instance, nullptr);
-            break;
-        case ControlKind::kSendPane:
-            control =
-                CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, text.c_str(),
-                                kFocus | WS_VSCROLL | ES_MULTILINE | ES_WANTRETURN | ES_AUTOVSCROLL,
-                                0, 0, 0, 0, frame_, id, instance, nullptr);
-            SendMessageW(control, EM_SETLIMITTEXT, 0, 0);  // no limit of its own
-            break;
-        case ControlKind::kReceivePane:
-            receivePane_ = ReceivePane::Create(frame_, ControlId(spec.role), terminal_.Display());
-            control = receivePane_ != nullptr ? receivePane_->Handle() : nullptr;
-            break;
+    const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
+    HWND control = CreateControl(spec, spec.kind == ControlKind::kFrame ? hwnd_ : frame_, instance,
+                                 terminal_.Display());
+    if (spec.kind == ControlKind::kReceivePane) {
+        receivePane_ = ReceivePane::Of(control);
     }
     // Each new child goes below the ones made before it.
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -290,7 +219,7 @@ void Form1::Layout(UINT dpi) {
                          FALSE);
         }
         if (spec.kind == ControlKind::kComboBox) {
-            PlaceComboBox(control, rect);
+            PlaceComboBox(control, rect, dpi);
         } else {
             SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
                          rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
@@ -301,30 +230,6 @@ void Form1::Layout(UINT dpi) {
     }
     fonts_ = std::move(fonts);  // the fonts of the old DPI go only now that no control uses them
     InvalidateRect(hwnd_, nullptr, TRUE);
-}
-
-// A drop-down combo box's height is that of its field; the height it is given is that of the
-// field with its list open. The field is made exactly the table's height.
-void Form1::PlaceComboBox(HWND combo, const RECT& rect) {
-    const int height = rect.bottom - rect.top;
-    const auto items = static_cast<int>(SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    const auto itemHeight = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, 0, 0));
-    SetWindowPos(combo, nullptr, rect.left, rect.top, rect.right - rect.left,
-                 height + items * itemHeight + 2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi_),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
-    // The field's height follows its item height, which some systems round or offset: the box
-    // is measured again and the request corrected until it fits.
-    auto requested = static_cast<int>(SendMessageW(combo, CB_GETITEMHEIGHT, WPARAM(-1), 0));
-    for (int attempt = 0; attempt < 4; ++attempt) {
-        RECT now{};
-        GetWindowRect(combo, &now);
-        const int error = height - (now.bottom - now.top);
-        if (error == 0 || requested + error <= 0) {
-            break;
-        }
-        requested += error;
-        SendMessageW(combo, CB_SETITEMHEIGHT, WPARAM(-1), requested);
-    }
 }
 
 void Form1::Command(int id, int code) {

@@ -44,7 +44,6 @@ private:
     HWND MakeControl(const layout::ControlSpec& spec);
     // Places every control and gives it its font for `dpi`.
     void Layout(UINT dpi);
-    void PlaceComboBox(HWND combo, const RECT& rect);
 
     void Command(int id, int code);
     void OpenPortClicked();

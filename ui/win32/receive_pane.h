@@ -29,6 +29,10 @@ public:
     static ReceivePane* Create(HWND parent, int id, const core::DisplayStore& store);
 
     HWND Handle() const { return hwnd_; }
+    // The pane of a window made by Create.
+    static ReceivePane* Of(HWND hwnd) {
+        return reinterpret_cast<ReceivePane*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    }
 
     // After bytes were appended to the store: the scroll ranges grow, and the view follows the
     // end when it was at the end and nothing is selected. `now` paints at once.
