@@ -16,6 +16,7 @@
 //   ping COUNT            COUNT round trips of an empty message to the window: the longest, in ms
 //   close                 the close box (WM_SYSCOMMAND SC_CLOSE, posted)
 //   table                 the layout table the program was built from
+//   version PATH          the file and product version in a program's version resource
 //   windows               the titles of the program's visible top-level windows
 //   box                   the texts of the program's message box, which is then closed (IDOK)
 #define WIN32_LEAN_AND_MEAN
@@ -285,6 +286,28 @@ std::string Box() {
     return "{\"title\":null}";
 }
 
+std::string Version(const std::string& path) {
+    const std::wstring file = Widen(path);
+    DWORD ignored = 0;
+    std::string data(GetFileVersionInfoSizeW(file.c_str(), &ignored), '\0');
+    VS_FIXEDFILEINFO* fixed = nullptr;
+    UINT size = 0;
+    wchar_t* product = nullptr;
+    UINT productSize = 0;
+    if (data.empty() ||
+        !GetFileVersionInfoW(file.c_str(), 0, static_cast<DWORD>(data.size()), data.data()) ||
+        !VerQueryValueW(data.data(), L"\\", reinterpret_cast<void**>(&fixed), &size) ||
+        !VerQueryValueW(data.data(), L"\\StringFileInfo\\040504E2\\ProductVersion",
+                        reinterpret_cast<void**>(&product), &productSize)) {
+        return "{\"file\":null}";
+    }
+    std::ostringstream out;
+    out << "{\"file\":\"" << HIWORD(fixed->dwFileVersionMS) << "." << LOWORD(fixed->dwFileVersionMS)
+        << "." << HIWORD(fixed->dwFileVersionLS) << "." << LOWORD(fixed->dwFileVersionLS)
+        << "\",\"product\":" << Json(Narrow(product)) << "}";
+    return out.str();
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
@@ -316,6 +339,11 @@ std::string Answer(const std::string& line) {
     }
     if (command == "table") {
         return Table();
+    }
+    if (command == "version") {
+        std::string path;
+        std::getline(in >> std::ws, path);
+        return Version(argument + (path.empty() ? "" : " " + path));
     }
     if (Form() == nullptr) {
         return "{\"error\":\"no window\"}";

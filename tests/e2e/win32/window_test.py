@@ -18,7 +18,8 @@ from window_support import (HarnessError, Probe, WinePrefix, install, map_port, 
                             windows_path)
 from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
 
-BUILD = os.environ.get("KORVEL_WIN_BUILD", "build-win")
+ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
+BUILD = os.environ.get("KORVEL_WIN_BUILD", os.path.join(ROOT, "build-win"))
 PROGRAM = os.path.join(BUILD, "KORVEL.exe")
 LIBRARY = os.path.join(BUILD, "RS232.dll")
 CALL_LOG_LIBRARY = os.path.join(BUILD, "tests", "e2e", "win32", "call_log", "RS232.dll")
@@ -255,6 +256,12 @@ class LayoutTest(WineWindow):
                     self.assertEqual(charset, 238)
                 else:
                     self.assertTrue(face, "the window's default font")
+
+    def test_the_program_carries_the_project_version(self):
+        with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
+            version = re.search(r"project\(korvel VERSION (\d+\.\d+\.\d+)", f.read()).group(1)
+        self.assertEqual(probe.ask(f"version {windows_path(PROGRAM)}"),
+                         {"file": version + ".0", "product": version})
 
     def test_focus_starts_in_the_send_pane_and_tab_follows_the_table(self):
         self.start_program(CALL_LOG_LIBRARY)
