@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <limits>
 
-#include "cp1250.h"
+#include "cp1250_text.h"
 
 namespace korvel::ui {
 
@@ -26,15 +26,15 @@ QChar LineMetrics::Glyph(std::uint8_t byte) {
     if (byte == 0x7F) {
         return QChar(static_cast<char16_t>(0x2421));  // SYMBOL FOR DELETE
     }
-    const char32_t character = core::DecodeCp1250(byte);
-    if (character >= 0x80 && character < 0xA0) {
+    const QChar character = Cp1250Char(byte);
+    if (character.unicode() >= 0x80 && character.unicode() < 0xA0) {
         return QChar(QChar::ReplacementCharacter);
     }
-    return QChar(static_cast<char16_t>(character));
+    return character;
 }
 
 bool LineMetrics::IsControl(std::uint8_t byte) {
-    const char32_t character = core::DecodeCp1250(byte);
+    const char16_t character = Cp1250Char(byte).unicode();
     return character < 0x20 || (character >= 0x7F && character < 0xA0);
 }
 

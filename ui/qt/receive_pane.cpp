@@ -12,13 +12,15 @@
 #include <limits>
 #include <string>
 
-#include "cp1250.h"
+#include "cp1250_text.h"
 
 namespace korvel::ui {
 
 namespace {
 
 constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
+// The selection is read from the store in pieces of this many bytes when it is copied.
+constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 int ClampToScroll(double value) {
     return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(kMaxScroll)));
@@ -66,21 +68,24 @@ std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
 
 QString ReceivePane::SelectedText() const {
     const auto [begin, end] = Selection();
-    std::string bytes;
-    store_.CopyBytes(begin, end - begin, bytes);
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            text += u'\n';
-            ++i;
-        } else if (byte == 0) {
-            text += LineMetrics::Glyph(0);  // a NUL would cut the text short on the clipboard
-        } else {
-            text += QChar(static_cast<char16_t>(core::DecodeCp1250(byte)));
+    QString text(static_cast<qsizetype>(end - begin), Qt::Uninitialized);
+    QChar* out = text.data();
+    std::string block;
+    for (std::size_t offset = begin; offset < end; offset += block.size()) {
+        block.clear();
+        store_.CopyBytes(offset, std::min(end - offset, kCopyBlock), block);
+        for (std::size_t i = 0; i < block.size(); ++i) {
+            const auto byte = static_cast<std::uint8_t>(block[i]);
+            const std::size_t next = offset + i + 1;
+            if (byte == '\r' && next < end &&
+                (i + 1 < block.size() ? block[i + 1] : store_.At(next)) == '\n') {
+                continue;  // the line break is written once, as its LF
+            }
+            // A NUL would cut the text short on the clipboard: it goes as its picture.
+            *out++ = byte == 0 ? LineMetrics::Glyph(0) : Cp1250Char(byte);
         }
     }
+    text.truncate(out - text.constData());
     return text;
 }
 

@@ -6,6 +6,7 @@
 
 using namespace std::string_literals;
 
+#include "cp1250_text.h"
 #include "display_store.h"
 #include "line_metrics.h"
 #include "receive_pane.h"
@@ -67,6 +68,18 @@ private slots:
         QFETCH(int, byte);
         QFETCH(int, character);
         QCOMPARE(LineMetrics::Glyph(static_cast<std::uint8_t>(byte)).unicode(), character);
+    }
+
+    // The window's one conversion between bytes and characters loses no byte.
+    void everyByteSurvivesTheCodePage() {
+        std::string bytes;
+        for (int byte = 0; byte < 256; ++byte) {
+            bytes += static_cast<char>(byte);
+        }
+        const QString text = korvel::ui::FromCp1250(bytes);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text[0x9A], QChar(u'š'));  // š
+        QCOMPARE(korvel::ui::ToCp1250(text), bytes);
     }
 
     // Positions on long lines come from the checkpoint index; they must equal the plain sums,
@@ -178,6 +191,18 @@ private slots:
         }
         QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
         QCOMPARE(store.Text(), "ab\r\ncd"s + '\0');
+    }
+
+    // A copy is read from the store a megabyte at a time; a line break cut by that piece's end
+    // is still one line break, and the code page applies throughout.
+    void copiesAcrossPieces() {
+        DisplayStore store;
+        const std::size_t before = (std::size_t{1} << 20) - 1;
+        store.Append(std::string(before, 'x') + "\r\n\x9A\r\n");
+        ReceivePane pane(store);
+        pane.SelectAll();
+        QCOMPARE(pane.SelectedText(),
+                 QString(static_cast<qsizetype>(before), u'x') + QStringLiteral("\nš\n"));
     }
 
     void mouseSelection() {
