@@ -7,12 +7,12 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtMath>
 
 #include "cp1250_text.h"
 #include "receive_pane.h"
+#include "send_pane.h"
 #include "send_pane_tail.h"
 #include "wrapping_button.h"
 
@@ -93,15 +93,6 @@ QComboBox* MakeComboBox(QWidget* parent, const ControlSpec& spec) {
     return combo;
 }
 
-QPlainTextEdit* MakeSendPane(QWidget* parent) {
-    auto* pane = new QPlainTextEdit(parent);
-    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane->setTabChangesFocus(true);
-    return pane;
-}
-
 QLabel* MakeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -152,7 +143,7 @@ void Form1::BuildControls() {
                 widget = MakeLabel(parent);
                 break;
             case ControlKind::kSendPane:
-                widget = sendPane_ = MakeSendPane(parent);
+                widget = sendPane_ = new SendPane(parent);
                 break;
             case ControlKind::kReceivePane:
                 widget = receivePane_ = new ReceivePane(terminal_.Display(), parent);
@@ -195,7 +186,7 @@ void Form1::BindEvents() {
     connect(clearBothButton_, &QPushButton::clicked, this, &Form1::ClearBothPanes);
     connect(saveButton_, &QPushButton::clicked, this, &Form1::SaveCaptureClicked);
     // Runs at once inside whatever changed the text, the clear commands included.
-    connect(sendPane_, &QPlainTextEdit::textChanged, this,
+    connect(sendPane_, &SendPane::Change, this,
             [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
 }

@@ -9,12 +9,12 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QTimer;
 
 namespace korvel::ui {
 
 class ReceivePane;
+class SendPane;
 class WrappingButton;
 
 // The program's one window. It builds the controls of the layout table at their fixed places and
@@ -64,7 +64,7 @@ private:
     WrappingButton* clearReceiveButton_ = nullptr;
     WrappingButton* quitButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QPlainTextEdit* sendPane_ = nullptr;
+    SendPane* sendPane_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
     QTimer* timer_ = nullptr;
 };

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -284,6 +285,51 @@ private slots:
                      {"SENDBYTE", {0, 65}}, {"SENDBYTE", {0, 12}}, {"SENDBYTE", {0, 7}}}));
         // Enter made line breaks and pressed no button.
         QCOMPARE(text1->toPlainText(), QString("65\n12\n7\n"));
+    }
+
+    // An input method's preedit text (a dead key's accent waiting for its letter) is not part of
+    // the text: showing or withdrawing it sends nothing. What it commits is a change like typing.
+    void inputMethodChanges_data() {
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QString>("text");
+        const QList<int> none;
+        QTest::newRow("preedit shown") << QString("ˇ") << QString() << false << none << "65\n";
+        QTest::newRow("preedit withdrawn") << QString() << QString() << false << none << "65\n";
+        // The text still ends with a line feed: the rule reads its end again.
+        QTest::newRow("committed in front")
+            << QString() << QString("1") << true << QList<int>{165} << "165\n";
+        QTest::newRow("committed at the end")
+            << QString() << QString("ř") << false << none << "65\nř";
+    }
+
+    void inputMethodChanges() {
+        QFETCH(QString, preedit);
+        QFETCH(QString, commit);
+        QFETCH(bool, atStart);
+        QFETCH(QList<int>, sent);
+        QFETCH(QString, text);
+        auto* text1 = window_->Child<QPlainTextEdit>("Text1");
+        QTest::keyClicks(text1, "65");
+        QTest::keyClick(text1, Qt::Key_Return);
+        std::vector<Call> expected{{"SENDBYTE", {0, 65}}};
+        QCOMPARE(window_->library.calls, expected);
+
+        QInputMethodEvent shown(QStringLiteral("ˇ"), {});
+        QApplication::sendEvent(text1, &shown);
+        if (atStart) {
+            text1->moveCursor(QTextCursor::Start);
+        }
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(text1, &event);
+        QCOMPARE(text1->toPlainText(), text);
+        for (int byte : sent) {
+            expected.push_back({"SENDBYTE", {0, byte}});
+        }
+        QCOMPARE(window_->library.calls, expected);
     }
 
     void clearCommands() {
