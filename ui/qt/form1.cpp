@@ -210,8 +210,10 @@ void Form1::SaveCaptureClicked() {
 }
 
 void Form1::Tick() {
-    if (terminal_.PollReceived().bytesRead > 0) {
-        receivePane_->ContentAppended();
+    const core::PollResult result = terminal_.PollReceived();
+    if (result.bytesRead > 0) {
+        // A line break shows at once; other bytes show with the next repaint.
+        receivePane_->ContentAppended(result.lineBreak);
     }
 }
 

@@ -40,7 +40,7 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
     ApplyFont();
 }
 
-void ReceivePane::ContentAppended() {
+void ReceivePane::ContentAppended(bool redrawNow) {
     if (caret_ > store_.Size() || anchor_ > store_.Size()) {
         anchor_ = caret_ = 0;
     }
@@ -49,7 +49,11 @@ void ReceivePane::ContentAppended() {
     if (follow) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
-    viewport()->update();
+    if (redrawNow) {
+        viewport()->repaint();
+    } else {
+        viewport()->update();
+    }
 }
 
 void ReceivePane::ContentReplaced() {

@@ -22,8 +22,9 @@ public:
     explicit ReceivePane(const core::DisplayStore& store, QWidget* parent = nullptr);
 
     // After bytes were appended to the store: the scroll ranges grow, and the view follows the
-    // end when it was at the end and nothing is selected. Asks for one repaint.
-    void ContentAppended();
+    // end when it was at the end and nothing is selected. With `redrawNow` the pane redraws
+    // before this returns (as after a line break); otherwise it asks for one repaint.
+    void ContentAppended(bool redrawNow = false);
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
 

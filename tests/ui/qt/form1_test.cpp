@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "form1.h"
 #include "form1_layout.h"
@@ -65,6 +66,28 @@ QString FocusedControl() {
     }
     return {};
 }
+
+// Counts the paints of a widget, and notes the count when a timer's tick begins.
+struct PaintCounter : QObject {
+    PaintCounter(QObject* timer, QWidget* widget) : timer_(timer), widget_(widget) {
+        timer->installEventFilter(this);
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++paints;
+        } else if (watched == timer_ && event->type() == QEvent::Timer) {
+            paintsAtTick = paints;
+        }
+        return false;
+    }
+    int paints = 0;
+    int paintsAtTick = 0;
+
+private:
+    QObject* timer_;
+    QWidget* widget_;
+};
 
 }  // namespace
 
@@ -372,6 +395,42 @@ private slots:
         window_->Click("Command1");
         window_->library.received = {65, 13, 10, 66};
         QTRY_COMPARE(window_->Display(), std::string("A\r\nB"));
+    }
+
+    // A tick that received a line break redraws the receive pane before it ends; other bytes
+    // are drawn by the repaint that follows.
+    void lineBreakRedrawsAtOnce_data() {
+        QTest::addColumn<QList<int>>("received");
+        QTest::addColumn<bool>("drawnInTick");
+        QTest::newRow("CR") << QList<int>{65, 13} << true;
+        QTest::newRow("no CR") << QList<int>{65, 66} << false;
+    }
+
+    void lineBreakRedrawsAtOnce() {
+        QFETCH(QList<int>, received);
+        QFETCH(bool, drawnInTick);
+        window_->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
+        auto* timer = window_->Child<QTimer>("Timer1");
+        QWidget* view = window_->Child<QAbstractScrollArea>("Text4")->viewport();
+        PaintCounter counter(timer, view);
+        window_->Click("Command1");
+
+        // Runs after the window's own handler of the same tick.
+        std::optional<int> paintsInTick;
+        int paintsAtTickEnd = 0;
+        connect(timer, &QTimer::timeout, this, [&] {
+            if (!paintsInTick && window_->terminal.Display().Size() > 0) {
+                paintsInTick = counter.paints - counter.paintsAtTick;
+                paintsAtTickEnd = counter.paints;
+            }
+        });
+        window_->library.received.assign(received.begin(), received.end());
+        QTRY_VERIFY(paintsInTick.has_value());
+        QCOMPARE(*paintsInTick > 0, drawnInTick);
+        if (!drawnInTick) {
+            QTRY_VERIFY(counter.paints > paintsAtTickEnd);
+        }
     }
 
     void enterInComboAddsNoItem() {
