@@ -116,6 +116,9 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
     timer_ = new QTimer(this);
     timer_->setObjectName(Text(window.timerName));
     timer_->setInterval(window.timerInterval);
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setSingleShot(true);
+    drainTimer_->setInterval(0);
     BindEvents();
     timer_->start();
     sendPane_->setFocus();
@@ -189,6 +192,7 @@ void Form1::BindEvents() {
     connect(sendPane_, &SendPane::Change, this,
             [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
+    connect(drainTimer_, &QTimer::timeout, this, &Form1::DrainReceived);
 }
 
 void Form1::OpenPortClicked() {
@@ -210,10 +214,21 @@ void Form1::SaveCaptureClicked() {
 }
 
 void Form1::Tick() {
+    DrainReceived();
+}
+
+void Form1::DrainReceived() {
     const core::PollResult result = terminal_.PollReceived();
     if (result.bytesRead > 0) {
         // A line break shows at once; other bytes show with the next repaint.
         receivePane_->ContentAppended(result.lineBreak);
+    }
+    if (result.budgetUsed) {
+        // A zero-time timer runs after the events already waiting (input, paints, the answer to
+        // a window manager's ping), so the window answers within one slice while the display
+        // follows at the drain's own speed rather than one slice per tick. Restarting a pending
+        // one keeps a single chain.
+        drainTimer_->start();
     }
 }
 
@@ -233,14 +248,12 @@ void Form1::ClearBothPanes() {
 
 void Form1::QuitProgram() {
     CloseOnce();
-    timer_->stop();
     // exit(), not quit(): quit() would close the window and run the close sequence again.
     QCoreApplication::exit(0);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     CloseOnce();
-    timer_->stop();
     event->accept();
 }
 
@@ -249,6 +262,8 @@ void Form1::CloseOnce() {
         return;
     }
     closed_ = true;
+    timer_->stop();
+    drainTimer_->stop();
     terminal_.Shutdown();
 }
 

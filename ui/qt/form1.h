@@ -38,6 +38,9 @@ private:
     void OpenPortClicked();
     void SaveCaptureClicked();
     void Tick();
+    // One slice of the receive drain, at most the poller's time budget; while bytes still wait
+    // after it, the next slice follows once the event loop has handled what is waiting.
+    void DrainReceived();
     void ClearSendPane();
     void ClearReceivePane();
     void ClearBothPanes();
@@ -67,6 +70,7 @@ private:
     SendPane* sendPane_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* drainTimer_ = nullptr;
 };
 
 }  // namespace korvel::ui
