@@ -247,9 +247,13 @@ void Form1::ClearBothPanes() {
 }
 
 void Form1::QuitProgram() {
+    Quit(0);
+}
+
+void Form1::Quit(int exitStatus) {
     CloseOnce();
     // exit(), not quit(): quit() would close the window and run the close sequence again.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitStatus);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {

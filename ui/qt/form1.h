@@ -26,6 +26,10 @@ class Form1 : public QWidget {
 public:
     explicit Form1(core::Terminal& terminal, QWidget* parent = nullptr);
 
+    // What Command3 does: the close sequence (unless it already ran), then the program's event
+    // loop ends at once with `exitStatus`, without the window's close handling.
+    void Quit(int exitStatus);
+
 protected:
     // The close box, the system menu or the keyboard: the close sequence, then the window goes.
     void closeEvent(QCloseEvent* event) override;

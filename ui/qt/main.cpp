@@ -3,11 +3,14 @@
 
 #include "czech_translation.h"
 #include "form1.h"
+#include "quit_signals.h"
 #include "rs232_loader.h"
 #include "terminal.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
+    // From here on a kill, a logout or Ctrl+C closes the port the way the quit button does.
+    korvel::ui::QuitSignals quitSignals;
     if (!korvel::ui::InstallCzechTranslation(app)) {
         // The window's own texts are Czech anyway; only Qt's menus and buttons stay English.
         std::fprintf(stderr, "korvel: Qt's Czech translation (qtbase_cs.qm) is not installed\n");
@@ -21,6 +24,9 @@ int main(int argc, char* argv[]) {
     korvel::core::SystemClock clock;
     korvel::core::Terminal terminal(library, clock);
     korvel::ui::Form1 form(terminal);
+    // Ended by a signal, the program says so in its status as a shell does: 128 and its number.
+    QObject::connect(&quitSignals, &korvel::ui::QuitSignals::Requested, &form,
+                     [&form](int signalNumber) { form.Quit(128 + signalNumber); });
     form.show();
     return app.exec();
 }
