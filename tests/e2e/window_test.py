@@ -200,5 +200,34 @@ class QuitSignalTest(WindowSession):
         device.output.wait_for("terminal closed the port", SLOW)
 
 
+class NoDisplayTest(unittest.TestCase):
+    """Without a display to show the window on, the program says so in one line and ends with
+    status 1, not with the toolkit's abort and a core dump."""
+
+    def test_one_line_and_status_1(self):
+        taken = {int(name[1:]) for name in os.listdir("/tmp/.X11-unix")
+                 if name[1:].isdigit()} if os.path.isdir("/tmp/.X11-unix") else set()
+        free = next(n for n in range(90, 1000) if n not in taken)
+        with tempfile.TemporaryDirectory() as folder:
+            for display, reason in ((None, "DISPLAY is not set"),
+                                    (f":{free}", f"the display :{free} cannot be reached")):
+                with self.subTest(display=display):
+                    env = {k: v for k, v in os.environ.items()
+                           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                        "XDG_SESSION_TYPE", "LD_LIBRARY_PATH")}
+                    env["XDG_RUNTIME_DIR"] = folder
+                    if display:
+                        env["DISPLAY"] = display
+                    result = subprocess.run([PROGRAM], cwd=folder, env=env, capture_output=True,
+                                            text=True, timeout=SLOW)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    lines = result.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, result.stderr)
+                    self.assertTrue(lines[0].startswith("korvel: cannot show the window: "),
+                                    lines[0])
+                    self.assertIn(reason, lines[0])
+                    self.assertEqual(result.stdout, "")
+
+
 if __name__ == "__main__":
     unittest.main(verbosity=2)

@@ -1,14 +1,18 @@
 #include <QApplication>
 #include <cstdio>
+#include <optional>
 
 #include "czech_translation.h"
+#include "display_check.h"
 #include "form1.h"
 #include "quit_signals.h"
 #include "rs232_loader.h"
 #include "terminal.h"
 
 int main(int argc, char* argv[]) {
+    std::optional<korvel::ui::DisplayCheck> displayCheck(std::in_place);
     QApplication app(argc, argv);
+    displayCheck.reset();
     // From here on a kill, a logout or Ctrl+C closes the port the way the quit button does.
     korvel::ui::QuitSignals quitSignals;
     if (!korvel::ui::InstallCzechTranslation(app)) {
