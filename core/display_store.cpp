@@ -81,6 +81,20 @@ std::size_t DisplayStore::LongestLineLength() const {
     return std::max(longestClosedLine_, LastLineLength());
 }
 
+std::size_t DisplayStore::LineOf(std::size_t offset) const {
+    std::size_t low = 0;
+    std::size_t high = lineStarts_.Size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (lineStarts_[middle] <= offset) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 char DisplayStore::At(std::size_t offset) const {
     return chunks_[offset / kChunkSize][offset % kChunkSize];
 }

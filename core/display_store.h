@@ -45,6 +45,9 @@ public:
     std::size_t LineStart(std::size_t line) const { return lineStarts_[line]; }
     std::size_t LineLength(std::size_t line) const;
     std::size_t LongestLineLength() const;
+    // The line that holds byte `offset`: the last line starting at or before it, so a line's
+    // CR LF belongs to it, and an offset at or past the end gives the last line.
+    std::size_t LineOf(std::size_t offset) const;
 
     char At(std::size_t offset) const;
     // Appends bytes [offset, offset + count) to out, clamped to the text.

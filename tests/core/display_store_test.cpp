@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 namespace korvel::core {
 namespace {
@@ -79,6 +80,21 @@ TEST(DisplayStoreTest, SpansJoinToTheWholeTextAndAssignStartsOver) {
     EXPECT_EQ(display.LongestLineLength(), 1u);
 }
 
+// Each offset belongs to the line whose start is the last one at or before it: a line's CR LF is
+// its own, and the end of the text (where a caret may stand) is on the last line.
+TEST(DisplayStoreTest, LineOfAnOffset) {
+    DisplayStore display;
+    EXPECT_EQ(display.LineOf(0), 0u);
+    EXPECT_EQ(display.LineOf(5), 0u);
+    display.Append("ab\r\n\r\ncd");
+    const std::pair<std::size_t, std::size_t> cases[] = {
+        {0, 0}, {1, 0}, {2, 0}, {3, 0}, {4, 1}, {5, 1}, {6, 2}, {7, 2}, {8, 2}, {100, 2},
+    };
+    for (const auto& [offset, line] : cases) {
+        EXPECT_EQ(display.LineOf(offset), line) << offset;
+    }
+}
+
 // The line index grows in blocks: lines on both sides of a block boundary, added both ways, keep
 // their starts, and clearing starts the index over.
 TEST(DisplayStoreTest, LineStartsAcrossIndexBlocks) {
@@ -97,6 +113,8 @@ TEST(DisplayStoreTest, LineStartsAcrossIndexBlocks) {
                              LineIndex::kBlockSize, LineIndex::kBlockSize + 1}) {
         EXPECT_EQ(display.LineStart(line), line * 3) << line;
         EXPECT_EQ(display.LineLength(line), 1u) << line;
+        EXPECT_EQ(display.LineOf(line * 3), line);
+        EXPECT_EQ(display.LineOf(line * 3 + 2), line);
     }
     EXPECT_EQ(display.LineLength(lines - 1), 0u);
 

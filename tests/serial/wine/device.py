@@ -1,8 +1,12 @@
 #!/usr/bin/env python3
 """Plays the device for rs232_wine_check.exe: a pseudo-terminal whose slave Wine presents as COM1.
 
-Usage: device.py WINEPREFIX WINE PROGRAM. Follows the program's "step:" lines, checks what the
-device side can see, and prints the program's lines and its own. Exits non-zero on any failure.
+Usage: device.py PROGRAM. Runs the program in a Wine prefix of its own (a copy of the template
+that KORVEL_WINE_TEMPLATE names, if set), follows its "step:" lines, checks what the device side
+can see, and prints the program's lines and its own. Exits non-zero on any failure.
+
+COM1 is mapped through Wine's registry to a link of this script's own, which points at the current
+pseudo-terminal: unplugging removes the link, plugging in points it at a new pair.
 """
 import os
 import pty
@@ -14,8 +18,10 @@ import threading
 import time
 import tty
 
-prefix, wine, program = sys.argv[1:4]
-link = os.path.join(prefix, "dosdevices", "com1")
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "support"))
+from wine_support import WinePrefix, output_lines, set_link  # noqa: E402
+
+program = os.path.abspath(sys.argv[1])
 results = {"passed": 0, "failed": 0}
 
 
@@ -24,17 +30,14 @@ def check(ok, what):
     results["passed" if ok else "failed"] += 1
 
 
-def plug_in():
-    """A new device: a pair whose slave COM1 points at, replaced in one step."""
+def plug_in(link):
+    """A new device: a pair whose slave the link behind COM1 points at, replaced in one step."""
     master, slave = pty.openpty()
     tty.setraw(master)
     path = os.ttyname(slave)
     os.close(slave)
     os.set_blocking(master, False)
-    if os.path.lexists(link + ".new"):
-        os.remove(link + ".new")
-    os.symlink(path, link + ".new")
-    os.rename(link + ".new", link)
+    set_link(link, path)
     return master, path
 
 
@@ -73,52 +76,57 @@ def read_some(master, count, seconds):
     return data
 
 
-master, path = plug_in()
-env = dict(os.environ, WINEPREFIX=prefix, WINEDEBUG="-all")
-proc = subprocess.Popen([wine, program], env=env, stdout=subprocess.PIPE,
-                        stderr=subprocess.DEVNULL, cwd=os.path.dirname(program), text=True)
-# A program that hangs is ended, which ends its output and fails the run.
-watchdog = threading.Timer(120, proc.kill)
-watchdog.start()
-for line in proc.stdout:
-    print(line, end="", flush=True)
-    step = line[len("step: "):].strip() if line.startswith("step: ") else None
-    if step == "check-settings":
-        fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
-        attrs = termios.tcgetattr(fd)
-        os.close(fd)
-        cflag = attrs[2]
-        check(attrs[5] == termios.B19200 and cflag & termios.PARODD and cflag & termios.CSTOPB,
-              "the line is set to 19200 baud, odd parity, two stop bits")
-    elif step == "echo-256":
-        got = read_some(master, 256, 10)
-        check(got == bytes(range(256)), "the device gets every byte value in order")
-        os.write(master, got)
-    elif step == "flood":
-        flood = Flood(master)
-        flood.start()
-    elif step == "flood-held":
-        sent = flood.sent
-        time.sleep(0.5)
-        check(flood.held_back and flood.sent == sent and 8 << 20 <= sent < FLOOD,
-              f"the device is held back while nothing is read ({sent} bytes sent)")
-    elif step == "send-three":
-        flood.join(30)
-        os.write(master, bytes([1, 2, 3]))
-    elif step == "unplug":
-        time.sleep(0.3)
-        os.close(master)
-        os.remove(link)
-    elif step == "replug":
-        master, path = plug_in()
-        got = b""
-        end = time.time() + 10
-        while b"S" not in got and time.time() < end:
-            os.write(master, b"R")
-            got += read_some(master, 16, 0.1)
-        check(b"S" in got, "the reopened port sends to the device")
-watchdog.cancel()
-code = proc.wait()
-check(code == 0, "the program exits with 0")
+def play(wine):
+    link = wine.device_link("com1")
+    master, path = plug_in(link)
+    wine.map_port(1, link)
+    proc = wine.start([program], stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                      cwd=os.path.dirname(program))
+    # A program that hangs is ended, which ends its output and fails the run.
+    watchdog = threading.Timer(120, proc.kill)
+    watchdog.start()
+    for line in output_lines(proc):
+        print(line, end="", flush=True)
+        step = line[len("step: "):].strip() if line.startswith("step: ") else None
+        if step == "check-settings":
+            fd = os.open(path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+            attrs = termios.tcgetattr(fd)
+            os.close(fd)
+            cflag = attrs[2]
+            check(attrs[5] == termios.B19200 and cflag & termios.PARODD and cflag & termios.CSTOPB,
+                  "the line is set to 19200 baud, odd parity, two stop bits")
+        elif step == "echo-256":
+            got = read_some(master, 256, 10)
+            check(got == bytes(range(256)), "the device gets every byte value in order")
+            os.write(master, got)
+        elif step == "flood":
+            flood = Flood(master)
+            flood.start()
+        elif step == "flood-held":
+            sent = flood.sent
+            time.sleep(0.5)
+            check(flood.held_back and flood.sent == sent and 8 << 20 <= sent < FLOOD,
+                  f"the device is held back while nothing is read ({sent} bytes sent)")
+        elif step == "send-three":
+            flood.join(30)
+            os.write(master, bytes([1, 2, 3]))
+        elif step == "unplug":
+            time.sleep(0.3)
+            os.close(master)
+            os.remove(link)
+        elif step == "replug":
+            master, path = plug_in(link)
+            got = b""
+            end = time.time() + 10
+            while b"S" not in got and time.time() < end:
+                os.write(master, b"R")
+                got += read_some(master, 16, 0.1)
+            check(b"S" in got, "the reopened port sends to the device")
+    watchdog.cancel()
+    check(proc.wait() == 0, "the program exits with 0")
+
+
+with WinePrefix() as wine:
+    play(wine)
 print(f"device.py: {results['passed']} passed, {results['failed']} failed", flush=True)
 sys.exit(1 if results["failed"] else 0)
