@@ -156,20 +156,6 @@ void ReceivePane::UpdateHorizontalRange() {
     bar->setRange(0, ClampToScroll(std::ceil(width) + 2 - viewWidth));
 }
 
-std::size_t ReceivePane::LineOf(std::size_t offset) const {
-    std::size_t low = 0;
-    std::size_t high = store_.LineCount();
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (store_.LineStart(middle) <= offset) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
-}
-
 std::size_t ReceivePane::OffsetAt(QPoint point) {
     const int height = LineHeight();
     const long long row = point.y() >= 0 ? point.y() / height : -1 - (-point.y() - 1) / height;
@@ -190,7 +176,7 @@ void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
 }
 
 void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = LineOf(caret_);
+    const std::size_t line = store_.LineOf(caret_);
     QScrollBar* vertical = verticalScrollBar();
     const auto visible = static_cast<std::size_t>(VisibleLines());
     if (line < FirstVisibleLine()) {
@@ -211,7 +197,7 @@ void ReceivePane::EnsureCaretVisible() {
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
     const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
     const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    const std::size_t line = LineOf(caret_);
+    const std::size_t line = store_.LineOf(caret_);
     const std::size_t start = store_.LineStart(line);
     const std::size_t end = start + store_.LineLength(line);
     const std::size_t lastLine = store_.LineCount() - 1;
@@ -283,7 +269,7 @@ void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
                        Selection(), view);
     }
     if (hasFocus()) {
-        const std::size_t line = LineOf(caret_);
+        const std::size_t line = store_.LineOf(caret_);
         if (line >= first && line < last) {
             const qreal x =
                 metrics_.X(line, caret_ - store_.LineStart(line)) - horizontalScrollBar()->value();

@@ -57,7 +57,6 @@ private:
     void UpdateHorizontalRange();
     int LineHeight() const;
     int VisibleLines() const;
-    std::size_t LineOf(std::size_t offset) const;
     std::size_t OffsetAt(QPoint point);
     // Moves the caret; with `extend` the anchor stays and the selection grows or shrinks.
     void MoveCaret(std::size_t offset, bool extend);
