@@ -35,6 +35,10 @@ public:
     void SelectAll();
     void CopySelection() const;
 
+    // Where the caret is drawn while the pane has the focus, in the viewport's coordinates; it
+    // may lie outside the viewport.
+    QRectF CaretRect();
+
     std::size_t FirstVisibleLine() const;
     bool AtEnd() const;
 
@@ -55,6 +59,9 @@ private:
     void ApplyFont();
     void UpdateScrollRanges();
     void UpdateHorizontalRange();
+    // The horizontal scroll position in pixels, and setting it.
+    qreal ScrollX() const;
+    void SetScrollX(qreal x);
     int LineHeight() const;
     int VisibleLines() const;
     std::size_t OffsetAt(QPoint point);
@@ -71,6 +78,9 @@ private:
     std::size_t caret_ = 0;
     // Where Up and Down keep the caret, across lines of different length.
     qreal preferredX_ = -1;
+    // Pixels per step of the horizontal scroll bar: 1, unless the longest line is wider than
+    // the scroll bar's int can count.
+    qreal scrollScale_ = 1;
 };
 
 }  // namespace korvel::ui

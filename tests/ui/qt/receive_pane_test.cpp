@@ -3,6 +3,7 @@
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QtTest>
+#include <limits>
 #include <string>
 
 using namespace std::string_literals;
@@ -322,6 +323,36 @@ private slots:
         QFile file(window.capturePath);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll().endsWith(QByteArray::fromStdString(shown + "\r\n")));
+    }
+
+    // A line wider than a scroll bar's int can count (some 200 million characters of the usual
+    // font; a large font gets there sooner): Ctrl+End still brings the caret into view, a click
+    // there finds the end, and Home comes back to the start.
+    void caretReachesTheEndOfALineWiderThanTheScrollRange() {
+        DisplayStore store;
+        ShownPane shown(store);
+        ReceivePane& pane = shown.pane;
+        QFont font = pane.font();
+        font.setPixelSize(400);
+        pane.setFont(font);
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(u'W');
+        const auto count =
+            static_cast<std::size_t>(1.2 * std::numeric_limits<int>::max() / advance);
+        store.Append("first\r\n" + std::string(count, 'W'));
+        pane.ContentAppended();
+
+        const QRectF view(QPointF(0, 0), QSizeF(pane.viewport()->size()));
+        shown.Key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.Selection(), std::make_pair(store.Size(), store.Size()));
+        QVERIFY2(view.contains(pane.CaretRect().topLeft()),
+                 qPrintable(QStringLiteral("caret at %1").arg(pane.CaretRect().x())));
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.CaretRect().center().toPoint());
+        QCOMPARE(pane.Selection(), std::make_pair(store.Size(), store.Size()));
+
+        shown.Key(Qt::Key_Home);
+        QCOMPARE(pane.Selection().first, store.LineStart(1));
+        QVERIFY(view.contains(pane.CaretRect().topLeft()));
     }
 
     // The end of a line of many megabytes is drawn like any other text.
