@@ -40,13 +40,17 @@ std::string ToCp1250(const QString& text) {
 }
 
 QString FromCp1250(std::string_view bytes) {
-    const auto& table = DecodeTable();
     QString text(static_cast<qsizetype>(bytes.size()), Qt::Uninitialized);
-    QChar* out = text.data();
+    FromCp1250(bytes, text.data());
+    return text;
+}
+
+QChar* FromCp1250(std::string_view bytes, QChar* out) {
+    const auto& table = DecodeTable();
     for (char byte : bytes) {
         *out++ = QChar(table[static_cast<std::uint8_t>(byte)]);
     }
-    return text;
+    return out;
 }
 
 }  // namespace korvel::ui

@@ -18,5 +18,7 @@ QChar Cp1250Char(std::uint8_t byte);
 std::string ToCp1250(const QString& text);
 
 QString FromCp1250(std::string_view bytes);
+// The same into a buffer of at least bytes.size() characters; returns the end of what it wrote.
+QChar* FromCp1250(std::string_view bytes, QChar* out);
 
 }  // namespace korvel::ui

@@ -78,15 +78,30 @@ QString ReceivePane::SelectedText() const {
     for (std::size_t offset = begin; offset < end; offset += block.size()) {
         block.clear();
         store_.CopyBytes(offset, std::min(end - offset, kCopyBlock), block);
-        for (std::size_t i = 0; i < block.size(); ++i) {
-            const auto byte = static_cast<std::uint8_t>(block[i]);
-            const std::size_t next = offset + i + 1;
-            if (byte == '\r' && next < end &&
-                (i + 1 < block.size() ? block[i + 1] : store_.At(next)) == '\n') {
-                continue;  // the line break is written once, as its LF
-            }
+        // Runs up to each CR go whole; a CR before an LF is left out, so a line break is written
+        // once, as its LF.
+        std::string_view rest = block;
+        while (!rest.empty()) {
+            const std::size_t cr = rest.find('\r');
+            const std::string_view run = rest.substr(0, cr);
+            QChar* const runStart = out;
+            out = FromCp1250(run, out);
             // A NUL would cut the text short on the clipboard: it goes as its picture.
-            *out++ = byte == 0 ? LineMetrics::Glyph(0) : Cp1250Char(byte);
+            for (std::size_t nul = run.find('\0'); nul != std::string_view::npos;
+                 nul = run.find('\0', nul + 1)) {
+                runStart[nul] = LineMetrics::Glyph(0);
+            }
+            if (cr == std::string_view::npos) {
+                break;
+            }
+            const std::size_t next =
+                offset + static_cast<std::size_t>(rest.data() - block.data()) + cr + 1;
+            const bool beforeLf =
+                next < end && (cr + 1 < rest.size() ? rest[cr + 1] : store_.At(next)) == '\n';
+            if (!beforeLf) {
+                *out++ = Cp1250Char('\r');
+            }
+            rest.remove_prefix(cr + 1);
         }
     }
     text.truncate(out - text.constData());

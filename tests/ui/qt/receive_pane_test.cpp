@@ -226,11 +226,12 @@ private slots:
     void copiesAcrossPieces() {
         DisplayStore store;
         const std::size_t before = (std::size_t{1} << 20) - 1;
-        store.Append(std::string(before, 'x') + "\r\n\x9A\r\n");
+        // A NUL goes as its picture; a CR that is no line break's stays a CR.
+        store.Append(std::string(before, 'x') + "\r\n\x9A\r\nz"s + '\0' + "z\ry\r\n");
         ReceivePane pane(store);
         pane.SelectAll();
-        QCOMPARE(pane.SelectedText(),
-                 QString(static_cast<qsizetype>(before), u'x') + QStringLiteral("\nš\n"));
+        QCOMPARE(pane.SelectedText(), QString(static_cast<qsizetype>(before), u'x') +
+                                          QStringLiteral("\nš\nz\u2400z\ry\n"));
     }
 
     void mouseSelection() {
