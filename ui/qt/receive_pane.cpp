@@ -12,15 +12,13 @@
 #include <limits>
 #include <string>
 
-#include "cp1250_text.h"
+#include "copied_text.h"
 
 namespace korvel::ui {
 
 namespace {
 
 constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
-// The selection is read from the store in pieces of this many bytes when it is copied.
-constexpr std::size_t kCopyBlock = std::size_t{1} << 20;
 
 int ClampToScroll(double value) {
     return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(kMaxScroll)));
@@ -72,40 +70,7 @@ std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
 
 QString ReceivePane::SelectedText() const {
     const auto [begin, end] = Selection();
-    QString text(static_cast<qsizetype>(end - begin), Qt::Uninitialized);
-    QChar* out = text.data();
-    std::string block;
-    for (std::size_t offset = begin; offset < end; offset += block.size()) {
-        block.clear();
-        store_.CopyBytes(offset, std::min(end - offset, kCopyBlock), block);
-        // Runs up to each CR go whole; a CR before an LF is left out, so a line break is written
-        // once, as its LF.
-        std::string_view rest = block;
-        while (!rest.empty()) {
-            const std::size_t cr = rest.find('\r');
-            const std::string_view run = rest.substr(0, cr);
-            QChar* const runStart = out;
-            out = FromCp1250(run, out);
-            // A NUL would cut the text short on the clipboard: it goes as its picture.
-            for (std::size_t nul = run.find('\0'); nul != std::string_view::npos;
-                 nul = run.find('\0', nul + 1)) {
-                runStart[nul] = LineMetrics::Glyph(0);
-            }
-            if (cr == std::string_view::npos) {
-                break;
-            }
-            const std::size_t next =
-                offset + static_cast<std::size_t>(rest.data() - block.data()) + cr + 1;
-            const bool beforeLf =
-                next < end && (cr + 1 < rest.size() ? rest[cr + 1] : store_.At(next)) == '\n';
-            if (!beforeLf) {
-                *out++ = Cp1250Char('\r');
-            }
-            rest.remove_prefix(cr + 1);
-        }
-    }
-    text.truncate(out - text.constData());
-    return text;
+    return CopiedText(store_, begin, end);
 }
 
 void ReceivePane::SelectAll() {
