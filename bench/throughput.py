@@ -27,6 +27,9 @@ How each figure is taken (MB is 2^20 bytes):
   the ping was out; the rest of the round trip it slept, and the delay was elsewhere.
 - longest work: the longest stretch in which the window thread was running or waiting for a CPU
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
+- window / others ran, waited: over the whole run, the seconds the window thread and the other
+  threads together (the serial library's reader, Qt's) ran and waited for a CPU. A reader that
+  waits long cannot keep the library's buffer filled, and the display waits for it.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
   the figure is given only for the paced runs, paced below the display rate, and left out when
@@ -125,6 +128,30 @@ class Proc:
             except (FileNotFoundError, ProcessLookupError):
                 pass  # a thread that ended between the listing and the read
         return total
+
+
+    def other_threads_ns(self):
+        """(running, waiting for a CPU) ns of each thread but the window's, by thread id."""
+        times = {}
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            if int(tid) == self.pid:
+                continue
+            try:
+                times[tid] = self.thread_ns(tid)
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+        return times
+
+
+def waits(before, after):
+    """Seconds run and waited for a CPU between two readings of other_threads_ns; a thread that
+    started in between counts from its start."""
+    ran = waited = 0
+    for tid, (running, waiting) in after.items():
+        start = before.get(tid, (0, 0))
+        ran += running - start[0]
+        waited += waiting - start[1]
+    return ran / 1e9, waited / 1e9
 
 
 class Sampler:
@@ -270,6 +297,7 @@ def run_once(args, build, screen, folder, pattern, pattern_path, count, rate=Non
         time.sleep(0.3)
         rss_before = proc.status("VmRSS")
         ticks_before, ns_before, rchar_before = proc.cpu_ticks(), proc.all_threads_ns(), proc.rchar()
+        window_before, others_before = proc.thread_ns(program.pid), proc.other_threads_ns()
         clicked = time.monotonic()
         screen.click(window, *COMMAND1)
         if not done.wait(args.timeout):
@@ -284,6 +312,7 @@ def run_once(args, build, screen, folder, pattern, pattern_path, count, rate=Non
         saving = time.monotonic()
         end = sampler.last_work(saving)
         ticks, ns, hwm = proc.cpu_ticks(), proc.all_threads_ns(), proc.status("VmHWM")
+        window_after, others_after = proc.thread_ns(program.pid), proc.other_threads_ns()
         received_end = next((s[0] for s in sampler.samples if s[4] - rchar_before >= count), None)
         pinger.stop()
         sampler.stop()
@@ -341,6 +370,10 @@ def run_once(args, build, screen, folder, pattern, pattern_path, count, rate=Non
             "unanswered": pinger.unanswered,
             "work max ms": work_wall * 1000,
             "work CPU ms": work_cpu * 1000,
+            "window ran s": (window_after[0] - window_before[0]) / 1e9,
+            "window waited s": (window_after[1] - window_before[1]) / 1e9,
+            "others ran s": waits(others_before, others_after)[0],
+            "others waited s": waits(others_before, others_after)[1],
             "fifth 1 s/MB": first,
             "fifth 5 s/MB": last,
             "last/first": last / first if first and last else None,

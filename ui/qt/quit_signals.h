@@ -11,7 +11,8 @@ namespace korvel::ui {
 // the program ending with the port left as it was. A signal handler may do almost nothing, so
 // the handler only writes the signal's number into a pipe whose reading end the event loop
 // watches. A second request of the same kind ends the program at once, the system's way: a
-// window that no longer answers can still be ended with a second Ctrl+C.
+// window that no longer answers can still be ended with a second Ctrl+C. A signal that was
+// ignored when the program started (nohup, a background job) stays ignored.
 // One object at a time; it listens from construction until it is destroyed.
 class QuitSignals : public QObject {
     Q_OBJECT

@@ -66,7 +66,12 @@ QuitSignals::QuitSignals(QObject* parent) : QObject(parent) {
     // SA_RESETHAND: the same signal once more takes its default action and ends the program.
     action.sa_flags = SA_RESTART | SA_RESETHAND;
     for (std::size_t i = 0; i < kQuitSignals.size(); ++i) {
-        ::sigaction(kQuitSignals[i], &action, &pipe_->previous[i]);
+        ::sigaction(kQuitSignals[i], nullptr, &pipe_->previous[i]);
+        // A signal ignored from the start stays ignored: whoever started the program asked for
+        // that (nohup for a logout's SIGHUP, a shell for a background job's SIGINT).
+        if (pipe_->previous[i].sa_handler != SIG_IGN) {
+            ::sigaction(kQuitSignals[i], &action, nullptr);
+        }
     }
 }
 

@@ -52,6 +52,26 @@ private slots:
         QCOMPARE(requests, QList<int>{first});
         QCOMPARE(window.library.calls, expected);
     }
+
+    // Started under nohup, the program keeps ignoring a logout's SIGHUP.
+    void signalIgnoredFromTheStartStaysIgnored() {
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        struct sigaction before {};
+        QCOMPARE(sigaction(SIGHUP, &ignore, &before), 0);
+        {
+            Window window;
+            QuitSignals quitSignals;
+            QList<int> requests;
+            connect(&quitSignals, &QuitSignals::Requested, &window.form,
+                    [&](int number) { requests << number; });
+            QCOMPARE(std::raise(SIGHUP), 0);
+            QTest::qWait(50);
+            QVERIFY(requests.isEmpty());
+            QVERIFY(window.library.calls.empty());
+        }
+        QCOMPARE(sigaction(SIGHUP, &before, nullptr), 0);
+    }
 };
 
 QTEST_MAIN(QuitSignalsTest)
