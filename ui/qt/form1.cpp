@@ -9,6 +9,7 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtMath>
+#include <chrono>
 
 #include "cp1250_text.h"
 #include "receive_pane.h"
@@ -28,6 +29,12 @@ namespace {
 using layout::Control;
 using layout::ControlKind;
 using layout::ControlSpec;
+
+// Between two slices of a long drain. A timer not yet due when a slice ends lets the event loop
+// first handle what arrived meanwhile (input, paints, a window manager's ping), so the window
+// answers within one slice. A zero-time timer does not promise that: Qt's GLib event loop may run
+// it before the window system's events, and a ping was seen waiting through two slices.
+constexpr std::chrono::milliseconds kNextSliceDelay{1};
 
 // The layout's twips are drawn for 96 dots per inch, 15 to the pixel; Qt scales its pixels for
 // screens of higher resolution itself.
@@ -118,7 +125,8 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
     timer_->setInterval(window.timerInterval);
     drainTimer_ = new QTimer(this);
     drainTimer_->setSingleShot(true);
-    drainTimer_->setInterval(0);
+    drainTimer_->setTimerType(Qt::PreciseTimer);
+    drainTimer_->setInterval(kNextSliceDelay);
     BindEvents();
     timer_->start();
     sendPane_->setFocus();
@@ -224,10 +232,8 @@ void Form1::DrainReceived() {
         receivePane_->ContentAppended(result.lineBreak);
     }
     if (result.budgetUsed) {
-        // A zero-time timer runs after the events already waiting (input, paints, the answer to
-        // a window manager's ping), so the window answers within one slice while the display
-        // follows at the drain's own speed rather than one slice per tick. Restarting a pending
-        // one keeps a single chain.
+        // The next slice follows at once rather than at the next tick, so the display keeps up
+        // with the drain's own speed; restarting a pending timer keeps a single chain.
         drainTimer_->start();
     }
 }
