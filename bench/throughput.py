@@ -18,7 +18,8 @@ How each figure is taken (MB is 2^20 bytes):
   program's window thread, sampled every millisecond or so from /proc (the window thread works on
   every tick that drained bytes, and only for a few microseconds on a tick that found none). A
   DATA.TXT save made afterwards must hold every byte sent, so an early end would show as a loss.
-- CPU s/MB: user + system time of every thread of the program over the same span.
+- CPU s/MB: user + system time of every thread of the program over the same span; "window
+  CPU s/MB" the window thread's alone (drain, store, pane), without the serial library's reader.
 - memory: peak resident size (VmHWM) minus the resident size before the port opened, per byte.
 - ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
   window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
@@ -131,27 +132,31 @@ class Proc:
 
 
     def other_threads_ns(self):
-        """(running, waiting for a CPU) ns of each thread but the window's, by thread id."""
+        """(name, running ns, waiting for a CPU ns) of each thread but the window's, by id."""
         times = {}
         for tid in os.listdir(f"/proc/{self.pid}/task"):
             if int(tid) == self.pid:
                 continue
             try:
-                times[tid] = self.thread_ns(tid)
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    name = f.read().strip()
+                times[tid] = (name, *self.thread_ns(tid))
             except (FileNotFoundError, ProcessLookupError):
                 pass
         return times
 
 
 def waits(before, after):
-    """Seconds run and waited for a CPU between two readings of other_threads_ns; a thread that
-    started in between counts from its start."""
+    """Seconds run and waited for a CPU between two readings of other_threads_ns, and the CPU
+    seconds by thread name; a thread that started in between counts from its start."""
     ran = waited = 0
-    for tid, (running, waiting) in after.items():
-        start = before.get(tid, (0, 0))
-        ran += running - start[0]
-        waited += waiting - start[1]
-    return ran / 1e9, waited / 1e9
+    by_name = {}
+    for tid, (name, running, waiting) in after.items():
+        start = before.get(tid, (name, 0, 0))
+        ran += running - start[1]
+        waited += waiting - start[2]
+        by_name[name] = by_name.get(name, 0) + (running - start[1]) / 1e9
+    return ran / 1e9, waited / 1e9, by_name
 
 
 class Sampler:
@@ -370,10 +375,14 @@ def run_once(args, build, screen, folder, pattern, pattern_path, count, rate=Non
             "unanswered": pinger.unanswered,
             "work max ms": work_wall * 1000,
             "work CPU ms": work_cpu * 1000,
+            "window CPU s/MB": (window_after[0] - window_before[0]) / 1e9 / (count / MB),
             "window ran s": (window_after[0] - window_before[0]) / 1e9,
             "window waited s": (window_after[1] - window_before[1]) / 1e9,
             "others ran s": waits(others_before, others_after)[0],
             "others waited s": waits(others_before, others_after)[1],
+            "others by name": " ".join(
+                f"{name}:{seconds:.3f}"
+                for name, seconds in sorted(waits(others_before, others_after)[2].items())),
             "fifth 1 s/MB": first,
             "fifth 5 s/MB": last,
             "last/first": last / first if first and last else None,
@@ -429,6 +438,7 @@ COMPARED = (
     ("MB/s displayed", statistics.median, "median"),
     ("MB/s displayed", min, "lowest"),
     ("CPU s/MB", statistics.median, "median"),
+    ("window CPU s/MB", statistics.median, "median"),
     ("growth B/B", statistics.median, "median"),
     ("peak RSS MB", max, "highest"),
     ("ping max ms", max, "highest"),
