@@ -9,7 +9,6 @@ import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
@@ -108,13 +107,10 @@ class PackageTest(unittest.TestCase):
         if not BUILD_DIR or not os.path.exists(os.path.join(BUILD_DIR, "CPackConfig.cmake")):
             raise HarnessError("KORVEL_BUILD_DIR names no configured build tree; run through ctest")
         cls.packageFolder = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.packageFolder.cleanup)
         cls.root = os.path.realpath(os.path.join(cls.packageFolder.name, "root"))
         cls.deb = build_package(os.path.join(cls.packageFolder.name, "out"))
         run(["dpkg", "-x", cls.deb, cls.root])
-
-    @classmethod
-    def tearDownClass(cls):
-        cls.packageFolder.cleanup()
 
     def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
