@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -108,14 +107,17 @@ TEST(DeviceOptions, HelpAndManualPageNameTheOptionsTheDeviceReads) {
     std::stringstream page;
     page << file.rdbuf();
     const std::string usage = DeviceUsage();
-    const std::regex optionPattern("--[a-z-]+");
     int named = 0;
-    for (auto it = std::sregex_iterator(usage.begin(), usage.end(), optionPattern);
-         it != std::sregex_iterator(); ++it) {
-        const std::string option = it->str();
+    for (std::size_t at = usage.find("--"); at != std::string::npos; at = usage.find("--", at)) {
+        const std::size_t end = usage.find_first_not_of("abcdefghijklmnopqrstuvwxyz-", at + 2);
+        const std::string option = usage.substr(at, end - at);
+        at = end;
         ++named;
         EXPECT_NE(Parse({option}).error.rfind("unknown argument", 0), 0u) << option;
-        const std::string inPage = std::regex_replace(option, std::regex("-"), "\\-");
+        std::string inPage;  // as roff writes it: every hyphen escaped
+        for (char c : option) {
+            inPage += c == '-' ? std::string("\\-") : std::string(1, c);
+        }
         EXPECT_NE(page.str().find(inPage), std::string::npos) << option << " in the manual page";
     }
     EXPECT_GE(named, 7) << "the help text lists the options";
