@@ -47,7 +47,7 @@ std::string Reason(const platform::SystemError& error) {
     return platform::SystemErrorText(error.code);
 }
 
-SaveResult Failed(std::string message, const platform::SystemError& error) {
+SaveResult Failed(const std::string& message, const platform::SystemError& error) {
     return {false, message + Reason(error), error};
 }
 

@@ -49,7 +49,7 @@ std::int16_t Rs232Loader::OPENCOM(std::int16_t port, std::int32_t baud, std::int
                                   std::int16_t bufferSize) {
     auto routine = AsRoutine<rs232_opencom_fn>(Routine("OPENCOM", opencom_));
     return routine != nullptr ? routine(port, baud, parity, dataBits, stopBits, mode, bufferSize)
-                              : 0;
+                              : std::int16_t{0};
 }
 
 void Rs232Loader::CLOSECOM(std::int16_t port) {
@@ -94,7 +94,7 @@ core::OpenFailure Rs232Loader::LastOpenFailure(std::int16_t port) {
 std::int16_t Rs232Loader::READBYTE(std::int16_t port) {
     // Without the routine nothing is ever waiting: -1, so a caller reading until -1 stops.
     auto routine = AsRoutine<rs232_readbyte_fn>(Routine("READBYTE", readbyte_));
-    return routine != nullptr ? routine(port) : -1;
+    return routine != nullptr ? routine(port) : std::int16_t{-1};
 }
 
 }  // namespace korvel::serial

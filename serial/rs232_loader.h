@@ -20,7 +20,7 @@ public:
     // Loads `name` through the system's library search; when that fails, from `fallbackFolder`.
     // On Windows the search covers only the program's own folder and the system folder, never
     // the current directory, so a file planted next to a document cannot be loaded instead.
-    Rs232Loader(std::string name, std::string fallbackFolder);
+    Rs232Loader(const std::string& name, const std::string& fallbackFolder);
     ~Rs232Loader() override;
     Rs232Loader(const Rs232Loader&) = delete;
     Rs232Loader& operator=(const Rs232Loader&) = delete;

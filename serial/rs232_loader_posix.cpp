@@ -19,7 +19,7 @@ std::string LastDlError(const char* fallback) {
 
 }  // namespace
 
-Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
+Rs232Loader::Rs232Loader(const std::string& name, const std::string& fallbackFolder) {
     dlerror();
     handle_ = dlopen(name.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (handle_ != nullptr) {

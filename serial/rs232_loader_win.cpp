@@ -33,7 +33,7 @@ void* AsAddress(FARPROC routine) {
 
 }  // namespace
 
-Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
+Rs232Loader::Rs232Loader(const std::string& name, const std::string& fallbackFolder) {
     handle_ = LoadLibraryExW(platform::Widen(name).c_str(), nullptr, kSearch);
     if (handle_ != nullptr) {
         return;

@@ -1,10 +1,64 @@
 #include "device_options.h"
 
+#include <algorithm>
+#include <array>
 #include <charconv>
 #include <set>
 
 namespace korvel::device {
 namespace {
+
+// The options the device knows, and whether each takes a value.
+struct OptionSpec {
+    std::string_view name;
+    bool takesValue;
+};
+
+constexpr std::array<OptionSpec, 7> kOptions{{
+    {"--help", false},
+    {"--send-file", true},
+    {"--sensor", false},
+    {"--repeat", false},
+    {"--rate", true},
+    {"--bytes", true},
+    {"--link", true},
+}};
+
+// One option of the command line with its value ("" for an option without one).
+struct Option {
+    std::string_view name;
+    std::string_view value;
+    std::string error;  // empty when the option and its value are well formed
+};
+
+// Reads the option at args[i] and, when it takes one, its value: after "=", or the next argument
+// (then i moves on to it).
+Option NextOption(std::span<const std::string_view> args, std::size_t& i) {
+    Option option{args[i], {}, {}};
+    std::optional<std::string_view> inlineValue;
+    if (const auto eq = option.name.find('=');
+        option.name.starts_with("--") && eq != std::string_view::npos) {
+        inlineValue = option.name.substr(eq + 1);
+        option.name = option.name.substr(0, eq);
+    }
+    if (option.name == "-h") {
+        option.name = "--help";
+    }
+    const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
+                                   [&](const OptionSpec& o) { return o.name == option.name; });
+    if (spec == kOptions.end()) {
+        option.error = "unknown argument \"" + std::string(args[i]) + "\"";
+    } else if (!spec->takesValue && inlineValue) {
+        option.error = std::string(option.name) + " takes no value";
+    } else if (spec->takesValue && inlineValue) {
+        option.value = *inlineValue;
+    } else if (spec->takesValue && i + 1 < args.size()) {
+        option.value = args[++i];
+    } else if (spec->takesValue) {
+        option.error = std::string(option.name) + " needs a value";
+    }
+    return option;
+}
 
 std::optional<std::uint64_t> ReadCount(std::string_view text) {
     std::uint64_t value = 0;
@@ -15,9 +69,38 @@ std::optional<std::uint64_t> ReadCount(std::string_view text) {
     return value;
 }
 
+// Records one well-formed option. Returns "" or what is wrong with its value.
+std::string Apply(const Option& option, DeviceOptions& o) {
+    const std::string_view name = option.name;
+    if (name == "--help") {
+        o.help = true;
+    } else if (name == "--send-file" || name == "--sensor") {
+        if (o.mode != Mode::kEchoValue) {
+            return "choose one of --send-file and --sensor";
+        }
+        o.mode = name == "--sensor" ? Mode::kSensor : Mode::kSendFile;
+        o.file = option.value;
+    } else if (name == "--repeat") {
+        o.repeat = true;
+    } else if (name == "--rate" || name == "--bytes") {
+        const auto count = ReadCount(option.value);
+        if (!count) {
+            return std::string(name) + " needs a whole number, not \"" + std::string(option.value) +
+                   "\"";
+        }
+        (name == "--rate" ? o.rate : o.bytes) = count;
+    } else {
+        o.link = option.value;
+    }
+    return {};
+}
+
 // Checks the combinations once every argument has been read.
 std::string CheckCombination(const DeviceOptions& o) {
     const bool stream = o.mode != Mode::kEchoValue;
+    if (o.mode == Mode::kSendFile && o.file.empty()) {
+        return "--send-file needs a file name";
+    }
     if (!stream && (o.rate || o.bytes)) {
         return "--rate and --bytes go with --send-file or --sensor";
     }
@@ -34,72 +117,20 @@ std::string CheckCombination(const DeviceOptions& o) {
 
 ParsedOptions ParseDeviceOptions(std::span<const std::string_view> args) {
     ParsedOptions parsed;
-    DeviceOptions& o = parsed.options;
     std::set<std::string_view> seen;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        std::string_view name = args[i];
-        std::optional<std::string_view> inlineValue;
-        if (const auto eq = name.find('=');
-            name.starts_with("--") && eq != std::string_view::npos) {
-            inlineValue = name.substr(eq + 1);
-            name = name.substr(0, eq);
-        }
-        if (name == "-h") {
-            name = "--help";
-        }
-        if (!seen.insert(name).second) {
-            parsed.error = std::string(name) + " is given twice";
-            return parsed;
-        }
-        const bool takesValue =
-            name == "--send-file" || name == "--rate" || name == "--bytes" || name == "--link";
-        if (!takesValue && inlineValue) {
-            parsed.error = std::string(name) + " takes no value";
-            return parsed;
-        }
-        std::string_view value;
-        if (takesValue) {
-            if (inlineValue) {
-                value = *inlineValue;
-            } else if (i + 1 < args.size()) {
-                value = args[++i];
-            } else {
-                parsed.error = std::string(name) + " needs a value";
-                return parsed;
-            }
-        }
-
-        if (name == "--help") {
-            o.help = true;
-        } else if (name == "--send-file" || name == "--sensor") {
-            if (o.mode != Mode::kEchoValue) {
-                parsed.error = "choose one of --send-file and --sensor";
-                return parsed;
-            }
-            o.mode = name == "--sensor" ? Mode::kSensor : Mode::kSendFile;
-            o.file = value;
-        } else if (name == "--repeat") {
-            o.repeat = true;
-        } else if (name == "--rate" || name == "--bytes") {
-            const auto count = ReadCount(value);
-            if (!count) {
-                parsed.error =
-                    std::string(name) + " needs a whole number, not \"" + std::string(value) + "\"";
-                return parsed;
-            }
-            (name == "--rate" ? o.rate : o.bytes) = count;
-        } else if (name == "--link") {
-            o.link = value;
+    for (std::size_t i = 0; i < args.size() && parsed.error.empty(); ++i) {
+        const Option option = NextOption(args, i);
+        if (!option.error.empty()) {
+            parsed.error = option.error;
+        } else if (!seen.insert(option.name).second) {
+            parsed.error = std::string(option.name) + " is given twice";
         } else {
-            parsed.error = "unknown argument \"" + std::string(args[i]) + "\"";
-            return parsed;
+            parsed.error = Apply(option, parsed.options);
         }
     }
-    if (o.mode == Mode::kSendFile && o.file.empty()) {
-        parsed.error = "--send-file needs a file name";
-        return parsed;
+    if (parsed.error.empty()) {
+        parsed.error = CheckCombination(parsed.options);
     }
-    parsed.error = CheckCombination(o);
     return parsed;
 }
 

@@ -6,19 +6,16 @@
 #include <cerrno>
 #include <cstring>
 
-namespace korvel::device {
+#include "retry_posix.h"
 
-FileSource::~FileSource() {
-    if (fd_ >= 0) {
-        close(fd_);
-    }
-}
+namespace korvel::device {
 
 std::string FileSource::Open(const std::string& path, bool repeat) {
     path_ = path;
     repeat_ = repeat;
-    fd_ = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd_ < 0) {
+    fd_ = platform::UniqueFd(
+        platform::RetryOnEintr([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
+    if (!fd_) {
         return "cannot open " + path + ": " + std::strerror(errno);
     }
     return {};
@@ -26,22 +23,20 @@ std::string FileSource::Open(const std::string& path, bool repeat) {
 
 std::ptrdiff_t FileSource::Read(std::span<char> buffer) {
     for (bool rewound = false;;) {
-        const ssize_t n = read(fd_, buffer.data(), buffer.size());
+        const ssize_t n =
+            platform::RetryOnEintr([&] { return read(fd_.Get(), buffer.data(), buffer.size()); });
         if (n > 0) {
             readSomething_ = true;
             return n;
         }
         if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
             error_ = "cannot read " + path_ + ": " + std::strerror(errno);
             return -1;
         }
         if (!repeat_ || !readSomething_ || rewound) {
             return 0;
         }
-        if (lseek(fd_, 0, SEEK_SET) != 0) {
+        if (lseek(fd_.Get(), 0, SEEK_SET) != 0) {
             error_ = "cannot start " + path_ + " again: " + std::strerror(errno);
             return -1;
         }

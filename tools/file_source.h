@@ -3,6 +3,7 @@
 #include <string>
 
 #include "byte_source.h"
+#include "unique_fd_posix.h"
 
 namespace korvel::device {
 
@@ -10,9 +11,6 @@ namespace korvel::device {
 class FileSource final : public ByteSource {
 public:
     FileSource() = default;
-    ~FileSource() override;
-    FileSource(const FileSource&) = delete;
-    FileSource& operator=(const FileSource&) = delete;
 
     // Returns "" or why the file cannot be read.
     std::string Open(const std::string& path, bool repeat);
@@ -22,7 +20,7 @@ public:
     std::string Describe() const override;
 
 private:
-    int fd_ = -1;
+    platform::UniqueFd fd_;
     std::string path_;
     bool repeat_ = false;
     bool readSomething_ = false;  // an empty file repeated would never end

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ostream>
 
+#include "retry_posix.h"
 #include "stop_signal.h"
 
 namespace korvel::device {
@@ -24,50 +25,46 @@ std::string SystemError(const char* what) {
 
 }  // namespace
 
-PseudoTerminal::~PseudoTerminal() {
-    if (master_ >= 0) {
-        close(master_);
-    }
-}
-
 std::string PseudoTerminal::Open() {
-    master_ = posix_openpt(O_RDWR | O_NOCTTY);
-    if (master_ < 0) {
+    master_ = platform::UniqueFd(posix_openpt(O_RDWR | O_NOCTTY));
+    const int master = master_.Get();
+    if (!master_) {
         return SystemError("cannot create a pseudo-terminal");
     }
-    if (fcntl(master_, F_SETFD, FD_CLOEXEC) != 0 ||
-        fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK) != 0) {
+    if (fcntl(master, F_SETFD, FD_CLOEXEC) != 0 ||
+        fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
         return SystemError("cannot set up the pseudo-terminal");
     }
-    if (grantpt(master_) != 0 || unlockpt(master_) != 0) {
+    if (grantpt(master) != 0 || unlockpt(master) != 0) {
         return SystemError("cannot unlock the pseudo-terminal");
     }
     char name[128];
-    if (ptsname_r(master_, name, sizeof name) != 0) {
+    if (ptsname_r(master, name, sizeof name) != 0) {
         return SystemError("cannot name the pseudo-terminal");
     }
     slavePath_ = name;
 
     // Open the slave once to make it raw, then let go of it: from then on the master shows a
     // hang-up until the terminal opens the port.
-    const int slave = open(name, O_RDWR | O_NOCTTY | O_CLOEXEC);
-    if (slave < 0) {
+    const platform::UniqueFd slave(
+        platform::RetryOnEintr([&] { return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC); }));
+    if (!slave) {
         return SystemError("cannot open the pseudo-terminal's device");
     }
     termios settings{};
-    bool ok = tcgetattr(slave, &settings) == 0;
-    if (ok) {
-        cfmakeraw(&settings);
-        settings.c_cflag |= CLOCAL | CREAD;
-        ok = tcsetattr(slave, TCSANOW, &settings) == 0;
+    if (tcgetattr(slave.Get(), &settings) != 0) {
+        return SystemError("cannot make the device raw");
     }
-    const std::string error = ok ? std::string() : SystemError("cannot make the device raw");
-    close(slave);
-    return error;
+    cfmakeraw(&settings);
+    settings.c_cflag |= CLOCAL | CREAD;
+    if (platform::RetryOnEintr([&] { return tcsetattr(slave.Get(), TCSANOW, &settings); }) != 0) {
+        return SystemError("cannot make the device raw");
+    }
+    return {};
 }
 
 PseudoTerminal::Wait PseudoTerminal::WaitFor(short events, int timeoutMs) {
-    const int revents = device::WaitFor(master_, events, timeoutMs);
+    const int revents = device::WaitFor(master_.Get(), events, timeoutMs);
     if (revents == kStopped) {
         return Wait::kStopped;
     }
@@ -91,7 +88,8 @@ PseudoTerminal::Wait PseudoTerminal::WaitFor(short events, int timeoutMs) {
 }
 
 ssize_t PseudoTerminal::Read(std::span<char> buffer) {
-    const ssize_t n = read(master_, buffer.data(), buffer.size());
+    const ssize_t n =
+        platform::RetryOnEintr([&] { return read(master_.Get(), buffer.data(), buffer.size()); });
     if (n < 0 && errno == EIO) {
         NoteConnected(false);
     }
@@ -99,7 +97,7 @@ ssize_t PseudoTerminal::Read(std::span<char> buffer) {
 }
 
 ssize_t PseudoTerminal::Write(std::span<const char> bytes) {
-    return write(master_, bytes.data(), bytes.size());
+    return platform::RetryOnEintr([&] { return write(master_.Get(), bytes.data(), bytes.size()); });
 }
 
 bool PseudoTerminal::WriteAll(std::string_view bytes, std::uint64_t& sent) {
@@ -115,7 +113,7 @@ bool PseudoTerminal::WriteAll(std::string_view bytes, std::uint64_t& sent) {
         }
         const ssize_t n = Write(bytes);
         if (n < 0) {
-            if (errno == EAGAIN || errno == EINTR) {
+            if (errno == EAGAIN) {
                 continue;
             }
             return false;

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "unique_fd_posix.h"
+
 namespace korvel::device {
 
 // The device's end of a pseudo-terminal pair. The terminal opens the other end, the slave
@@ -21,7 +23,6 @@ namespace korvel::device {
 class PseudoTerminal final {
 public:
     PseudoTerminal() = default;
-    ~PseudoTerminal();
     PseudoTerminal(const PseudoTerminal&) = delete;
     PseudoTerminal& operator=(const PseudoTerminal&) = delete;
 
@@ -41,7 +42,8 @@ public:
     // it.
     Wait WaitFor(short events, int timeoutMs);
 
-    // Non-blocking. -1 with errno: EAGAIN nothing now, EIO nobody connected.
+    // Non-blocking; an interrupted call is made again. -1 with errno: EAGAIN nothing now, EIO
+    // nobody connected.
     ssize_t Read(std::span<char> buffer);
     ssize_t Write(std::span<const char> bytes);
 
@@ -52,7 +54,7 @@ public:
 private:
     void NoteConnected(bool connected);
 
-    int master_ = -1;
+    platform::UniqueFd master_;
     std::string slavePath_;
     std::ostream* log_ = nullptr;
     bool connected_ = false;

@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstring>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 #include "stop_signal.h"
@@ -62,62 +63,90 @@ void Discard(PseudoTerminal& port, Traffic& traffic) {
     }
 }
 
+// One run of a stream mode: the bytes read from the source and not yet sent, and the pace.
+class Stream {
+public:
+    Stream(PseudoTerminal& port, ByteSource& source, const StreamSettings& settings,
+           std::ostream& log)
+        : port_(port), source_(source), settings_(settings), log_(log), pacer_(settings.rate) {}
+
+    // Reads on from the source once everything read so far has gone. False when the source
+    // failed.
+    bool Refill() {
+        if (begin_ < end_ || sourceDone_) {
+            return true;
+        }
+        std::size_t want = buffer_.size();
+        if (settings_.limit) {
+            want = static_cast<std::size_t>(
+                std::min<std::uint64_t>(want, *settings_.limit - result_.traffic.sent));
+        }
+        const std::ptrdiff_t n = want == 0 ? 0 : source_.Read({buffer_.data(), want});
+        if (n < 0) {
+            result_.error = source_.Error();
+            return false;
+        }
+        begin_ = 0;
+        end_ = static_cast<std::size_t>(n);
+        if (n == 0) {
+            sourceDone_ = true;
+            log_ << "done: sent " << result_.traffic.sent << " bytes; Ctrl+C stops the device"
+                 << std::endl;
+        }
+        return true;
+    }
+
+    // Waits a little for the terminal, reads what it sent, and writes what the pace allows.
+    // False when writing failed.
+    bool Send() {
+        // Wait for room only when a byte may go now; otherwise just listen until it may.
+        const std::size_t allowed = pacer_.Allowed(end_ - begin_);
+        const bool sending = allowed > 0;
+        const short events = static_cast<short>(POLLIN | (sending ? POLLOUT : 0));
+        const int timeoutMs = sending ? 100 : (begin_ < end_ ? pacer_.WaitMs() : 500);
+        if (port_.WaitFor(events, timeoutMs) != PseudoTerminal::Wait::kReady) {
+            return true;
+        }
+        Discard(port_, result_.traffic);
+        if (!sending) {
+            return true;
+        }
+        const ssize_t n = port_.Write({buffer_.data() + begin_, allowed});
+        if (n < 0 && errno != EAGAIN) {
+            result_.error = std::string("cannot write to the device: ") + std::strerror(errno);
+            return false;
+        }
+        if (n > 0) {
+            begin_ += static_cast<std::size_t>(n);
+            result_.traffic.sent += static_cast<std::uint64_t>(n);
+            pacer_.Spend(static_cast<std::size_t>(n));
+        }
+        return true;
+    }
+
+    StreamResult& Result() { return result_; }
+
+private:
+    PseudoTerminal& port_;
+    ByteSource& source_;
+    const StreamSettings& settings_;
+    std::ostream& log_;
+    Pacer pacer_;
+    std::vector<char> buffer_ = std::vector<char>(64 * 1024);
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool sourceDone_ = false;
+    StreamResult result_;
+};
+
 }  // namespace
 
 StreamResult RunStream(PseudoTerminal& port, ByteSource& source, const StreamSettings& settings,
                        std::ostream& log) {
-    StreamResult result;
-    Traffic& traffic = result.traffic;
-    Pacer pacer(settings.rate);
-    std::vector<char> buffer(64 * 1024);
-    std::size_t begin = 0;
-    std::size_t end = 0;
-    bool sourceDone = false;
-
-    while (!StopRequested()) {
-        if (begin == end && !sourceDone) {
-            std::size_t want = buffer.size();
-            if (settings.limit) {
-                want = static_cast<std::size_t>(
-                    std::min<std::uint64_t>(want, *settings.limit - traffic.sent));
-            }
-            const std::ptrdiff_t n = want == 0 ? 0 : source.Read({buffer.data(), want});
-            if (n < 0) {
-                result.error = source.Error();
-                return result;
-            }
-            begin = 0;
-            end = static_cast<std::size_t>(n);
-            if (n == 0) {
-                sourceDone = true;
-                log << "done: sent " << traffic.sent << " bytes; Ctrl+C stops the device"
-                    << std::endl;
-            }
-        }
-        // Wait for room only when a byte may go now; otherwise just listen until it may.
-        const std::size_t allowed = pacer.Allowed(end - begin);
-        const bool sending = allowed > 0;
-        const short events = static_cast<short>(POLLIN | (sending ? POLLOUT : 0));
-        const int timeoutMs = sending ? 100 : (begin < end ? pacer.WaitMs() : 500);
-        if (port.WaitFor(events, timeoutMs) != PseudoTerminal::Wait::kReady) {
-            continue;
-        }
-        Discard(port, traffic);
-        if (!sending) {
-            continue;
-        }
-        const ssize_t n = port.Write({buffer.data() + begin, allowed});
-        if (n < 0 && errno != EAGAIN && errno != EINTR) {
-            result.error = std::string("cannot write to the device: ") + std::strerror(errno);
-            return result;
-        }
-        if (n > 0) {
-            begin += static_cast<std::size_t>(n);
-            traffic.sent += static_cast<std::uint64_t>(n);
-            pacer.Spend(static_cast<std::size_t>(n));
-        }
+    Stream stream(port, source, settings, log);
+    while (!StopRequested() && stream.Refill() && stream.Send()) {
     }
-    return result;
+    return std::move(stream.Result());
 }
 
 }  // namespace korvel::device

@@ -78,7 +78,7 @@ PosixSerialPort::Drain PosixSerialPort::ReadAll(PortIo& io, bool pastFull) {
             if (stored == ReceiveChunk::Stored::kFull && !pastFull) {
                 return Drain::kFull;
             }
-        } else if (count == 0) {
+        } else if (count == 0) {  // NOLINT(bugprone-branch-clone): as EIO below, for its own reason
             return Drain::kLost;  // a tty reads end of file only after a hang-up
         } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
             return Drain::kEmpty;

@@ -96,7 +96,7 @@ const FailureCase kFailureCases[] = {
      "je to symbolick\u00fd odkaz, ukl\u00e1d\u00e1 se jen do oby\u010dejn\u00e9ho souboru"},
     {"a socket in the file's place",
      [](const fs::path& dir) {
-         const fs::path path = dir / "DATA.TXT";
+         fs::path path = dir / "DATA.TXT";
          const UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM, 0));
          sockaddr_un address{};
          address.sun_family = AF_UNIX;

@@ -39,6 +39,7 @@ TEST(Cp1250Test, CzechLettersAndSigns) {
 // The system's own converter, where it has the code page, agrees on every defined byte.
 TEST(Cp1250Test, AgreesWithTheSystemConverter) {
     const iconv_t converter = iconv_open("UTF-32LE", "CP1250");
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): iconv_open's own value for a failure
     if (converter == reinterpret_cast<iconv_t>(-1)) {
         GTEST_SKIP() << "the system converter has no CP1250";
     }

@@ -1,40 +1,59 @@
-"""The Debian package: built with CPack from the build tree, its declared dependencies, its files,
+"""The Debian package: built with CPack from the build tree and checked with Debian's own tools
+(lintian, appstreamcli, desktop-file-validate); its declared dependencies, its files and version;
 and the installed program run from a throwaway root (dpkg -x) with the installed virtual device,
-finding the installed serial library through its run path."""
+finding the installed serial library through its run path and never the current folder's."""
 
 import glob
+import gzip
 import os
 import re
 import signal
 import subprocess
-import sys
 import tempfile
 import time
 import unittest
+from xml.etree import ElementTree
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "e2e"))
-from e2e_support import (COMMAND1, FRAME, TEXT1, HarnessError, Screen,  # noqa: E402
-                         VirtualDevice, Xvfb, program_environment, start, stop_process)
+from run_path import mapped_files, put_marking_library, run_path_entries
+from e2e_support import (COMMAND1, FRAME, TEXT1, HarnessError, Screen, VirtualDevice, Xvfb,
+                         program_environment, start, stop_process)
+
+SOURCE_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..")
 
 BUILD_DIR = os.environ.get("KORVEL_BUILD_DIR", "")
 CPACK = os.environ.get("KORVEL_CPACK", "cpack")
 BUILD_LIBRARY = os.environ.get("KORVEL_BUILD_LIBRARY", "")
+VERSION = os.environ.get("KORVEL_VERSION", "")
 SLOW = 90  # seconds for the program to start or answer (sanitizer builds)
 
-# Names the package must depend on: the Qt libraries come from dpkg-shlibdeps, the platform plugin
-# and the fonts are named by hand, since nothing links them.
-REQUIRED_DEPENDS = ["libqt6core6", "libqt6gui6", "libqt6widgets6",
-                    "qt6-qpa-plugins", "fonts-liberation", "fonts-dejavu-core"]
+# Names the package must depend on: the Qt libraries come from dpkg-shlibdeps, the platform plugin,
+# Qt's translations and the fonts are named by hand, since nothing links them.
+REQUIRED_DEPENDS = ["libqt6core6", "libqt6gui6", "libqt6widgets6", "qt6-qpa-plugins",
+                    "qt6-translations-l10n", "fonts-liberation", "fonts-dejavu-core"]
 
 INSTALLED_FILES = [
     "usr/bin/korvel",
     "usr/bin/korvel-device",
+    "usr/lib/korvel/korvel",
+    "usr/lib/korvel/librs232.so",
     "usr/share/applications/korvel.desktop",
     "usr/share/icons/hicolor/scalable/apps/korvel.svg",
     "usr/share/icons/hicolor/16x16/apps/korvel.png",
     "usr/share/icons/hicolor/32x32/apps/korvel.png",
     "usr/share/icons/hicolor/48x48/apps/korvel.png",
+    "usr/share/man/man1/korvel.1.gz",
+    "usr/share/man/man1/korvel-device.1.gz",
+    "usr/share/doc/korvel/copyright",
+    "usr/share/doc/korvel/changelog.gz",
 ]
+
+# Each ELF file's run path: the program's own folder for the program, which finds its library
+# there, and none for the others.
+RUN_PATHS = {
+    "usr/lib/korvel/korvel": ["$ORIGIN"],
+    "usr/lib/korvel/librs232.so": [],
+    "usr/bin/korvel-device": [],
+}
 
 
 def run(args, timeout=300, **kwargs):
@@ -75,22 +94,38 @@ def depends_names(field):
             for item in field.split(",") for alternative in item.split("|") if alternative.strip()}
 
 
-def mapped_files(pid):
-    with open(f"/proc/{pid}/maps") as maps:
-        return {line.split(None, 5)[5].strip() for line in maps if len(line.split(None, 5)) == 6}
+def licence_of_copyright_file(text):
+    """The text of the copyright file's stand-alone License paragraph, as plain lines."""
+    paragraph = text.split("\n\nLicense: ")[-1]
+    body = paragraph.split("\n", 1)[1]
+    return "\n".join("" if line == " ." else line[1:] for line in body.rstrip("\n").split("\n"))
 
 
 class PackageTest(unittest.TestCase):
-    def setUp(self):
+    @classmethod
+    def setUpClass(cls):
         if not BUILD_DIR or not os.path.exists(os.path.join(BUILD_DIR, "CPackConfig.cmake")):
             raise HarnessError("KORVEL_BUILD_DIR names no configured build tree; run through ctest")
+        cls.packageFolder = tempfile.TemporaryDirectory()
+        cls.addClassCleanup(cls.packageFolder.cleanup)
+        cls.root = os.path.realpath(os.path.join(cls.packageFolder.name, "root"))
+        cls.deb = build_package(os.path.join(cls.packageFolder.name, "out"))
+        run(["dpkg", "-x", cls.deb, cls.root])
+
+    def setUp(self):
         self.folder = tempfile.TemporaryDirectory()
         self.addCleanup(self.folder.cleanup)
-        self.root = os.path.realpath(os.path.join(self.folder.name, "root"))
-        self.deb = build_package(os.path.join(self.folder.name, "out"))
-        run(["dpkg", "-x", self.deb, self.root])
 
-    def test_package_declares_dependencies_holds_files_and_runs_installed(self):
+    def test_debian_tools_find_no_fault(self):
+        # lintian's warnings count as faults too; its overrides would be shipped in the package.
+        run(["lintian", "--fail-on", "error,warning", self.deb])
+        metainfo = glob.glob(os.path.join(self.root, "usr/share/metainfo/*.metainfo.xml"))
+        self.assertEqual(len(metainfo), 1, "one AppStream metainfo file")
+        run(["appstreamcli", "validate", "--no-net", metainfo[0]])
+        run(["desktop-file-validate",
+             os.path.join(self.root, "usr/share/applications/korvel.desktop")])
+
+    def test_package_declares_dependencies_and_holds_its_files(self):
         depends = run(["dpkg-deb", "-f", self.deb, "Depends"])
         names = depends_names(depends)
         missing = [name for name in REQUIRED_DEPENDS if name not in names]
@@ -98,14 +133,31 @@ class PackageTest(unittest.TestCase):
 
         for path in INSTALLED_FILES:
             self.assertTrue(os.path.isfile(os.path.join(self.root, path)), path)
-        libraries = glob.glob(os.path.join(self.root, "usr/lib*/**/korvel/librs232.so"),
-                              recursive=True)
-        self.assertEqual(len(libraries), 1, "one private librs232.so under usr/lib")
-        library = libraries[0]
-        desktop = os.path.join(self.root, "usr/share/applications/korvel.desktop")
-        run(["desktop-file-validate", desktop])
+        self.assertEqual(os.readlink(os.path.join(self.root, "usr/bin/korvel")),
+                         "../lib/korvel/korvel")
+        for path, entries in RUN_PATHS.items():
+            with self.subTest(path=path):
+                self.assertEqual(run_path_entries(os.path.join(self.root, path)), entries)
 
-        self.run_installed_program(library)
+    def test_version_and_licence_come_from_their_one_place(self):
+        self.assertTrue(VERSION, "KORVEL_VERSION is not set; run through ctest")
+        self.assertEqual(run(["dpkg-deb", "-f", self.deb, "Version"]).strip(), VERSION)
+        with gzip.open(os.path.join(self.root, "usr/share/doc/korvel/changelog.gz"), "rt") as f:
+            self.assertTrue(f.readline().startswith(f"korvel ({VERSION}) "))
+        metainfo = glob.glob(os.path.join(self.root, "usr/share/metainfo/*.metainfo.xml"))[0]
+        releases = ElementTree.parse(metainfo).getroot().findall("releases/release")
+        self.assertEqual([release.get("version") for release in releases[:1]], [VERSION])
+
+        with open(os.path.join(self.root, "usr/share/doc/korvel/copyright")) as f:
+            copyright_text = f.read()
+        with open(os.path.join(SOURCE_DIR, "LICENSE")) as f:
+            licence = f.read()
+        holder, terms = re.search(r"\nCopyright \(c\) ([^\n]*)\n+(.*)", licence, re.S).groups()
+        self.assertIn(f"\nCopyright: {holder}\n", copyright_text)
+        self.assertEqual(licence_of_copyright_file(copyright_text), terms.rstrip("\n"))
+
+    def test_installed_program_runs_with_its_own_library(self):
+        self.run_installed_program(os.path.join(self.root, "usr/lib/korvel/librs232.so"))
 
     def run_installed_program(self, library):
         xvfb = Xvfb()
@@ -115,6 +167,8 @@ class PackageTest(unittest.TestCase):
         device = VirtualDevice(os.path.join(self.root, "usr/bin/korvel-device"), "--link", link)
         self.addCleanup(device.close)
 
+        # The program starts from a folder holding a librs232.so of its own, which it must not load.
+        marker = put_marking_library(self.folder.name)
         log_path = os.path.join(self.folder.name, "korvel.log")
         env = program_environment(xvfb.display, link, self.folder.name)
         self.assertNotIn("LD_LIBRARY_PATH", env)
@@ -144,6 +198,7 @@ class PackageTest(unittest.TestCase):
             raise AssertionError(f"{error}; the program said: {messages()}") from None
         mapped = mapped_files(program.pid)
         self.assertIn(library, mapped, "the installed librs232.so is loaded")
+        self.assertFalse(os.path.exists(marker), "the current folder's librs232.so was loaded")
         if BUILD_LIBRARY:
             self.assertNotIn(os.path.realpath(BUILD_LIBRARY), mapped)
         click(TEXT1)

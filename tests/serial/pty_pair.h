@@ -50,7 +50,8 @@ public:
     void Write(const std::vector<std::uint8_t>& bytes) const {
         std::size_t done = 0;
         while (done < bytes.size()) {
-            const std::size_t count = WriteSome({bytes.begin() + done, bytes.end()}, 2000);
+            const std::size_t count =
+                WriteSome({bytes.begin() + static_cast<std::ptrdiff_t>(done), bytes.end()}, 2000);
             if (count == 0) {
                 throw std::runtime_error("the pty master takes no more bytes");
             }

@@ -19,6 +19,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -384,7 +385,8 @@ TEST_F(Rs232Pty, ARefusedPermissionNamesTheDevicesGroup) {
 }
 
 TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
-    for (const std::int16_t port : {0, -1, 8, 100, -32768, 1, 7}) {
+    for (const std::int16_t port :
+         std::initializer_list<std::int16_t>{0, -1, 8, 100, -32768, 1, 7}) {
         CLOSECOM(port);
         DTR(port, 0);
         RTS(port, 1);

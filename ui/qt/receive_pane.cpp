@@ -194,6 +194,7 @@ void ReceivePane::EnsureCaretVisible() {
     }
 }
 
+// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per key, read at once
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
     const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
     const bool control = event.modifiers().testFlag(Qt::ControlModifier);

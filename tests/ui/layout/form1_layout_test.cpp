@@ -154,6 +154,7 @@ TEST(Form1Layout, TabIndexesAreDistinct) {
 
 TEST(Form1Layout, SettingBoxesInTheOrderOfAnOpen) {
     std::vector<std::string> names;
+    names.reserve(kSettingCombos.size());
     for (Control control : kSettingCombos) {
         names.emplace_back(Spec(control).name);
     }
