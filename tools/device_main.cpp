@@ -18,14 +18,22 @@
 #include "slave_link.h"
 #include "stop_signal.h"
 #include "stream_mode.h"
+#include "system_error.h"
 
 namespace {
 
 using namespace korvel::device;
+namespace platform = korvel::platform;
 
 int Fail(const std::string& message) {
     std::cerr << "korvel-device: " << message << '\n';
     return 1;
+}
+
+// "what failed PATH: the system's words".
+int Fail(const platform::SystemError& error, const std::string& subject = {}) {
+    return Fail(std::string(error.operation) + (subject.empty() ? "" : " " + subject) + ": " +
+                platform::SystemErrorText(error.code));
 }
 
 // The text as one shell word, quoted only when it needs to be.
@@ -55,7 +63,7 @@ std::string TerminalCommand() {
     return "korvel";
 }
 
-std::unique_ptr<ByteSource> MakeSource(const DeviceOptions& options, std::string& error) {
+std::unique_ptr<ByteSource> MakeSource(const DeviceOptions& options, platform::SystemError& error) {
     if (options.mode == Mode::kSensor) {
         return std::make_unique<SensorSource>();
     }
@@ -78,25 +86,25 @@ int main(int argc, char** argv) {
         std::cout << DeviceUsage();
         return 0;
     }
-    if (std::string error = InstallStopSignals(); !error.empty()) {
+    if (const platform::SystemError error = InstallStopSignals()) {
         return Fail(error);
     }
-    std::string error;
     std::unique_ptr<ByteSource> source;
     if (options.mode != Mode::kEchoValue) {
+        platform::SystemError error;
         source = MakeSource(options, error);
-        if (!error.empty()) {
-            return Fail(error);
+        if (error) {
+            return Fail(error, options.file);
         }
     }
     PseudoTerminal port;
-    if (error = port.Open(); !error.empty()) {
+    if (const platform::SystemError error = port.Open()) {
         return Fail(error);
     }
     SlaveLink link;
     if (!options.link.empty()) {
-        if (error = link.Create(port.SlavePath(), options.link); !error.empty()) {
-            return Fail(error);
+        if (const platform::SystemError error = link.Create(port.SlavePath(), options.link)) {
+            return Fail(error, options.link);
         }
     }
     const std::string& portPath = options.link.empty() ? port.SlavePath() : options.link;
@@ -113,6 +121,7 @@ int main(int argc, char** argv) {
     port.SetLog(&std::cout);
 
     Traffic traffic;
+    std::string error;
     if (source) {
         StreamResult result = RunStream(port, *source, {options.rate, options.bytes}, std::cout);
         traffic = result.traffic;

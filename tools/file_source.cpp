@@ -10,13 +10,13 @@
 
 namespace korvel::device {
 
-std::string FileSource::Open(const std::string& path, bool repeat) {
+platform::SystemError FileSource::Open(const std::string& path, bool repeat) {
     path_ = path;
     repeat_ = repeat;
     fd_ = platform::UniqueFd(
         platform::RetryOnEintr([&] { return open(path.c_str(), O_RDONLY | O_CLOEXEC); }));
     if (!fd_) {
-        return "cannot open " + path + ": " + std::strerror(errno);
+        return {"cannot open the file", platform::LastSystemError()};
     }
     return {};
 }

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "byte_source.h"
+#include "system_error.h"
 #include "unique_fd_posix.h"
 
 namespace korvel::device {
@@ -12,8 +13,8 @@ class FileSource final : public ByteSource {
 public:
     FileSource() = default;
 
-    // Returns "" or why the file cannot be read.
-    std::string Open(const std::string& path, bool repeat);
+    // What failed, if anything.
+    platform::SystemError Open(const std::string& path, bool repeat);
 
     std::ptrdiff_t Read(std::span<char> buffer) override;
     const std::string& Error() const override { return error_; }

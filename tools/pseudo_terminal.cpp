@@ -7,7 +7,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <ostream>
 
 #include "retry_posix.h"
@@ -19,28 +18,28 @@ namespace {
 // How long to pause between looks while no terminal holds the port.
 constexpr int kDisconnectedPauseMs = 50;
 
-std::string SystemError(const char* what) {
-    return std::string(what) + ": " + std::strerror(errno);
+platform::SystemError Failed(std::string_view what) {
+    return {what, platform::LastSystemError()};
 }
 
 }  // namespace
 
-std::string PseudoTerminal::Open() {
+platform::SystemError PseudoTerminal::Open() {
     master_ = platform::UniqueFd(posix_openpt(O_RDWR | O_NOCTTY));
     const int master = master_.Get();
     if (!master_) {
-        return SystemError("cannot create a pseudo-terminal");
+        return Failed("cannot create a pseudo-terminal");
     }
     if (fcntl(master, F_SETFD, FD_CLOEXEC) != 0 ||
         fcntl(master, F_SETFL, fcntl(master, F_GETFL) | O_NONBLOCK) != 0) {
-        return SystemError("cannot set up the pseudo-terminal");
+        return Failed("cannot set up the pseudo-terminal");
     }
     if (grantpt(master) != 0 || unlockpt(master) != 0) {
-        return SystemError("cannot unlock the pseudo-terminal");
+        return Failed("cannot unlock the pseudo-terminal");
     }
     char name[128];
     if (ptsname_r(master, name, sizeof name) != 0) {
-        return SystemError("cannot name the pseudo-terminal");
+        return Failed("cannot name the pseudo-terminal");
     }
     slavePath_ = name;
 
@@ -49,16 +48,16 @@ std::string PseudoTerminal::Open() {
     const platform::UniqueFd slave(
         platform::RetryOnEintr([&] { return open(name, O_RDWR | O_NOCTTY | O_CLOEXEC); }));
     if (!slave) {
-        return SystemError("cannot open the pseudo-terminal's device");
+        return Failed("cannot open the pseudo-terminal's device");
     }
     termios settings{};
     if (tcgetattr(slave.Get(), &settings) != 0) {
-        return SystemError("cannot make the device raw");
+        return Failed("cannot make the device raw");
     }
     cfmakeraw(&settings);
     settings.c_cflag |= CLOCAL | CREAD;
     if (platform::RetryOnEintr([&] { return tcsetattr(slave.Get(), TCSANOW, &settings); }) != 0) {
-        return SystemError("cannot make the device raw");
+        return Failed("cannot make the device raw");
     }
     return {};
 }

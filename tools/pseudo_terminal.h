@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "system_error.h"
 #include "unique_fd_posix.h"
 
 namespace korvel::device {
@@ -28,8 +29,8 @@ public:
 
     // Creates the pair and puts the slave in raw mode (8 data bits, no echo, no line editing, no
     // CR/LF translation); the kernel keeps that setting while the master stays open.
-    // Returns "" or why it failed.
-    std::string Open();
+    // What failed, if anything.
+    platform::SystemError Open();
 
     const std::string& SlavePath() const { return slavePath_; }
 

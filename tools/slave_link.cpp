@@ -3,7 +3,6 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 namespace korvel::device {
 
@@ -19,9 +18,9 @@ SlaveLink::~SlaveLink() {
     }
 }
 
-std::string SlaveLink::Create(const std::string& target, const std::string& path) {
+platform::SystemError SlaveLink::Create(const std::string& target, const std::string& path) {
     if (symlink(target.c_str(), path.c_str()) != 0) {
-        return "cannot make the link " + path + ": " + std::strerror(errno);
+        return {"cannot make the link", platform::LastSystemError()};
     }
     target_ = target;
     path_ = path;

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "system_error.h"
+
 namespace korvel::device {
 
 // A symbolic link to the device under a name the caller chose, so scripts and tests can use a
@@ -14,8 +16,8 @@ public:
     SlaveLink(const SlaveLink&) = delete;
     SlaveLink& operator=(const SlaveLink&) = delete;
 
-    // Never replaces an existing file. Returns "" or why the link cannot be made.
-    std::string Create(const std::string& target, const std::string& path);
+    // Never replaces an existing file. What failed, if anything.
+    platform::SystemError Create(const std::string& target, const std::string& path);
 
 private:
     std::string target_;

@@ -19,14 +19,14 @@ void OnStopSignal(int) {
 
 }  // namespace
 
-std::string InstallStopSignals() {
+platform::SystemError InstallStopSignals() {
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         sigaddset(&stopSignals, sig);
     }
     if (sigprocmask(SIG_BLOCK, &stopSignals, &waitMask) != 0) {
-        return std::string("cannot block signals: ") + std::strerror(errno);
+        return {"cannot block signals", platform::LastSystemError()};
     }
     for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
         sigdelset(&waitMask, sig);
@@ -34,7 +34,7 @@ std::string InstallStopSignals() {
         action.sa_handler = OnStopSignal;
         sigemptyset(&action.sa_mask);
         if (sigaction(sig, &action, nullptr) != 0) {
-            return std::string("cannot handle signals: ") + std::strerror(errno);
+            return {"cannot handle signals", platform::LastSystemError()};
         }
     }
     // A reader of our output that goes away must not kill the device before it cleans up.

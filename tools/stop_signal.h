@@ -1,6 +1,6 @@
 #pragma once
 
-#include <string>
+#include "system_error.h"
 
 namespace korvel::device {
 
@@ -9,8 +9,8 @@ namespace korvel::device {
 // never slip in between a check and a wait and leave the device asleep. Every wait in the device
 // goes through WaitFor(), so a stop is seen at once.
 
-// Blocks the signals and installs the handler. Call once, first. Returns "" or why it failed.
-std::string InstallStopSignals();
+// Blocks the signals and installs the handler. Call once, first. What failed, if anything.
+platform::SystemError InstallStopSignals();
 
 bool StopRequested();
 
