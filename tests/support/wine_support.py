@@ -29,7 +29,9 @@ takes longer. A program's start takes about 2 s when it has to start the server 
 and about 0.3 s when they run. So:
 - with a template (the `template` argument or KORVEL_WINE_TEMPLATE, a folder), the first prefix is
   booted there once and every prefix after it is a copy of it (about 3 s);
-- the prefix keeps its server running until close(), so the programs of a test start quickly.
+- the prefix keeps its server running until close(), so the programs of a test start quickly;
+  should the test be killed first (a ctest time limit), a small process of its own notices,
+  stops the server and removes the prefix.
 (wine_run.py, the cross build's ctest emulator, keeps one prefix in the build tree instead:
 shared_prefix.)
 
@@ -85,6 +87,7 @@ class WinePrefix:
         self.wine = wine or find_wine()
         self.wineserver = find_wineserver(self.wine)
         self.path = tempfile.mkdtemp(prefix="korvel-wine-", dir=parent)
+        self._reaper = _start_reaper(self.path, self.wineserver)
         try:
             template = template or os.environ.get("KORVEL_WINE_TEMPLATE")
             if template:
@@ -168,10 +171,33 @@ class WinePrefix:
         finally:
             shutil.rmtree(self.path, ignore_errors=True)
             self.path = None
+            os.close(self._reaper)  # it finds nothing left to do
 
     def _start_server(self):
         # The services stay between the programs of a test; close() ends the server.
         start_server(self.wineserver, self.path)
+
+
+def _start_reaper(prefix, wineserver):
+    """Starts a process, detached from this one, that waits on a pipe and, once the pipe ends
+    with the prefix still there, stops its server and removes it: a test killed at its time
+    limit leaves neither running programs nor 700 MB behind. Returns the pipe's end to hold."""
+    watch, hold = os.pipe()
+    subprocess.Popen([sys.executable, os.path.abspath(__file__), "--reap", prefix, wineserver],
+                     stdin=watch, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     start_new_session=True)
+    os.close(watch)
+    return hold
+
+
+def _reap(prefix, wineserver):
+    # Out of the test's process tree first, so whatever ends the test does not end this too.
+    if os.fork() != 0:
+        os._exit(0)
+    sys.stdin.buffer.read()  # until every holder of the pipe has ended
+    if os.path.isdir(prefix):
+        stop_server(wineserver, prefix)
+        shutil.rmtree(prefix, ignore_errors=True)
 
 
 def wine_environment(prefix, display=None, extra=None):
@@ -306,8 +332,11 @@ def _copy_prefix(source, target):
 
 
 if __name__ == "__main__":
-    # wine_support.py TEMPLATE: boots the template folder unless it is ready, and says how long
-    # that took (scripts/test does this first, so the first boot's time shows on its own).
-    started = time.monotonic()
-    ready_template(sys.argv[1])
-    print(f"Wine template {sys.argv[1]}: ready after {time.monotonic() - started:.1f} s")
+    if sys.argv[1] == "--reap":
+        _reap(*sys.argv[2:4])
+    else:
+        # wine_support.py TEMPLATE: boots the template folder unless it is ready, and says how
+        # long that took (scripts/test does this first, so the first boot shows on its own).
+        started = time.monotonic()
+        ready_template(sys.argv[1])
+        print(f"Wine template {sys.argv[1]}: ready after {time.monotonic() - started:.1f} s")
