@@ -1,6 +1,7 @@
 // The receive drain alone: 1 MB of 40-byte CR LF lines taken through READBYTE and appended to
 // the display store, when the store already holds 0, 10 or 50 MB. The per-MB cost should not
-// grow with what the store holds.
+// grow with what the store holds. Then 1 MB of 10-byte lines and of bare CR bytes, where adding
+// lines is most of the work.
 #include <benchmark/benchmark.h>
 
 #include <cstddef>
@@ -15,10 +16,13 @@ namespace {
 
 constexpr std::size_t kMegabyte = std::size_t{1} << 20;
 
-std::string SensorLines(std::size_t size) {
+// Lines of `lineLength` bytes, CR LF included (1: bare CR bytes).
+std::string SensorLines(std::size_t size, std::size_t lineLength) {
     std::string text;
     text.reserve(size);
-    const std::string line = "T=21.5 C H=40 % P=1013 hPa L=512 lx\r\n";
+    const std::string sensor = "T=21.5 C H=40 % P=1013 hPa L=512 lx U=4.98 V";
+    const std::string line =
+        lineLength == 1 ? "\r" : sensor.substr(0, lineLength - 2).append("\r\n");
     while (text.size() + line.size() <= size) {
         text += line;
     }
@@ -54,7 +58,7 @@ private:
 
 void BM_DrainOneMegabyte(benchmark::State& state) {
     const std::size_t heldMegabytes = static_cast<std::size_t>(state.range(0));
-    const std::string chunk = SensorLines(kMegabyte);
+    const std::string chunk = SensorLines(kMegabyte, static_cast<std::size_t>(state.range(1)));
     BufferLibrary library(chunk);
     korvel::core::DisplayStore display;
     for (std::size_t i = 0; i < heldMegabytes; ++i) {
@@ -76,7 +80,14 @@ void BM_DrainOneMegabyte(benchmark::State& state) {
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * kMegabyte));
 }
-BENCHMARK(BM_DrainOneMegabyte)->Arg(0)->Arg(10)->Arg(50)->Unit(benchmark::kMillisecond);
+// Arguments: megabytes held, line length.
+BENCHMARK(BM_DrainOneMegabyte)
+    ->Args({0, 40})
+    ->Args({10, 40})
+    ->Args({50, 40})
+    ->Args({0, 10})
+    ->Args({0, 1})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

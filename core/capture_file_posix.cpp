@@ -1,89 +1,110 @@
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/stat.h>
-#include <sys/uio.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <cstring>
 
 #include "capture_file.h"
+#include "retry_posix.h"
+#include "unique_fd_posix.h"
 
 namespace korvel::core {
+
+using platform::LastSystemError;
+using platform::RetryOnEintr;
+using platform::SystemError;
+
+struct CaptureFile::Handle {
+    platform::UniqueFd fd;
+};
+
 namespace {
 
-// Writes every byte of the pieces, going on after partial writes and interrupted calls.
-// Returns 0 on success, or the errno value of the failure.
-int WriteAll(int fd, std::vector<iovec> pieces) {
-    std::size_t first = 0;
-    while (first < pieces.size()) {
-        const int count = static_cast<int>(std::min<std::size_t>(pieces.size() - first, IOV_MAX));
-        const ssize_t written = ::writev(fd, pieces.data() + first, count);
+bool IsSymbolicLink(const std::string& path) {
+    struct stat status {};
+    return ::lstat(path.c_str(), &status) == 0 && S_ISLNK(status.st_mode);
+}
+
+// Writes every byte, going on after partial writes and interrupted calls.
+SystemError WriteAll(int fd, std::string_view bytes) {
+    while (!bytes.empty()) {
+        const ssize_t written =
+            RetryOnEintr([&] { return ::write(fd, bytes.data(), bytes.size()); });
         if (written < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return errno;
+            return {"write", LastSystemError()};
         }
         if (written == 0) {
-            return EIO;
+            return {"write", std::make_error_code(std::errc::io_error)};
         }
-        auto left = static_cast<std::size_t>(written);
-        while (first < pieces.size() && left >= pieces[first].iov_len) {
-            left -= pieces[first].iov_len;
-            ++first;
-        }
-        if (left > 0) {
-            pieces[first].iov_base = static_cast<char*>(pieces[first].iov_base) + left;
-            pieces[first].iov_len -= left;
-        }
+        bytes.remove_prefix(static_cast<std::size_t>(written));
     }
-    return 0;
+    return {};
 }
 
 }  // namespace
 
-std::string CaptureFile::Open(const std::string& path) {
-    Close();
-    handle_ = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0644);
-    return handle_ < 0 ? std::strerror(errno) : std::string();
+CaptureFile::CaptureFile() = default;
+CaptureFile::~CaptureFile() = default;
+
+SystemError CaptureFile::Open(const std::string& path) {
+    handle_.reset();
+    // O_NONBLOCK: opening a FIFO without a reader fails at once (ENXIO) instead of waiting for
+    // one. O_NOFOLLOW: a symbolic link as the last part of the name fails (ELOOP), a dangling one
+    // included, before anything is created.
+    platform::UniqueFd fd(RetryOnEintr([&] {
+        return ::open(path.c_str(),
+                      O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW, 0644);
+    }));
+    if (!fd) {
+        const std::error_code code = LastSystemError();
+        if (code == std::errc::no_such_device_or_address) {
+            // A FIFO without a reader, a socket, or a device whose device is gone.
+            return {"open", CaptureRefusal::kNotRegularFile};
+        }
+        if (code == std::errc::too_many_symbolic_link_levels && IsSymbolicLink(path)) {
+            return {"open", CaptureRefusal::kSymbolicLink};
+        }
+        return {"open", code};
+    }
+    struct stat status {};
+    if (::fstat(fd.Get(), &status) != 0) {
+        return {"fstat", LastSystemError()};
+    }
+    if (!S_ISREG(status.st_mode)) {
+        // A FIFO with a reader that may never read, or a device: writes could wait for good.
+        return {"open", CaptureRefusal::kNotRegularFile};
+    }
+    // A regular file's writes wait for the disk only; back to the usual rule for them.
+    const int flags = ::fcntl(fd.Get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.Get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        return {"fcntl", LastSystemError()};
+    }
+    handle_ = std::make_unique<Handle>(Handle{std::move(fd)});
+    return {};
 }
 
-std::string CaptureFile::AppendWhole(std::vector<std::string_view> pieces) {
-    const int fd = static_cast<int>(handle_);
+SystemError CaptureFile::AppendWhole(const Pieces& next) {
+    const int fd = handle_->fd.Get();
     // The length before this record, to cut a partly written record off again.
     struct stat before {};
     if (::fstat(fd, &before) != 0) {
-        return std::strerror(errno);
+        return {"fstat", LastSystemError()};
     }
-    std::vector<iovec> vectors;
-    vectors.reserve(pieces.size());
-    for (std::string_view piece : pieces) {
-        // writev only reads from the buffers; the cast is what its C signature needs.
-        vectors.push_back(iovec{const_cast<char*>(piece.data()), piece.size()});
+    SystemError error;
+    for (std::string_view piece = next(); !piece.empty() && !error; piece = next()) {
+        error = WriteAll(fd, piece);
     }
-    int error = WriteAll(fd, std::move(vectors));
-    if (error == 0 && ::fsync(fd) != 0 && errno != EINVAL && errno != EROFS) {
-        // EINVAL and EROFS only say that the file (a device, say) cannot be synchronised.
-        error = errno;
+    if (!error && RetryOnEintr([&] { return ::fsync(fd); }) != 0 && errno != EINVAL &&
+        errno != EROFS) {
+        // EINVAL and EROFS only say that the file cannot be synchronised.
+        error = {"fsync", LastSystemError()};
     }
-    if (error == 0) {
-        return {};
+    if (error) {
+        // The record goes in whole or not at all. Nothing more can be done when the cut fails.
+        [[maybe_unused]] const int ignored =
+            RetryOnEintr([&] { return ::ftruncate(fd, before.st_size); });
     }
-    // The record goes in whole or not at all. A file that cannot be cut (a device) has nothing
-    // of the record to cut anyway, so the result of this call does not matter.
-    if (S_ISREG(before.st_mode)) {
-        [[maybe_unused]] const int ignored = ::ftruncate(fd, before.st_size);
-    }
-    return std::strerror(error);
-}
-
-void CaptureFile::Close() {
-    if (handle_ >= 0) {
-        ::close(static_cast<int>(handle_));
-        handle_ = kClosed;
-    }
+    return error;
 }
 
 }  // namespace korvel::core

@@ -4,8 +4,8 @@
 #include <string_view>
 #include <utility>
 
-#include "capture_file.h"
 #include "display_store.h"
+#include "system_error.h"
 
 namespace korvel::core {
 
@@ -33,10 +33,11 @@ std::string CaptureHeader(TimeOfDay time);
 struct SaveResult {
     bool ok = true;
     std::string message;  // for the user when the save failed: Czech, UTF-8, with the reason
+    platform::SystemError error;  // what failed, and the system's code or the file's refusal
 };
 
 // Appends records (header, display text, CR LF) to the capture file. Each record is written whole
-// with one append and flushed to the disk, or not at all.
+// and flushed to the disk, or not at all. The file is open only within one save.
 class CaptureLog {
 public:
     explicit CaptureLog(const Clock& clock, std::string path = "DATA.TXT")
@@ -45,14 +46,10 @@ public:
     CaptureLog& operator=(const CaptureLog&) = delete;
 
     SaveResult SaveCapture(const DisplayStore& display);
-    // Closes the capture channel if it is open; the quit and close paths call it.
-    void CloseChannel();
-    bool ChannelOpen() const { return file_.IsOpen(); }
 
 private:
     const Clock& clock_;
     std::string path_;
-    CaptureFile file_;
 };
 
 }  // namespace korvel::core

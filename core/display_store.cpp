@@ -4,6 +4,11 @@
 #include <cstring>
 
 namespace korvel::core {
+namespace {
+
+constexpr std::string_view kLineBreak = "\r\n";
+
+}  // namespace
 
 DisplayStore::DisplayStore() {
     lineStarts_.PushBack(0);
@@ -18,12 +23,10 @@ void DisplayStore::AddChunk() {
 
 void DisplayStore::AppendLineBreak() {
     longestClosedLine_ = std::max(longestClosedLine_, LastLineLength());
-    AppendByte('\r');
-    AppendByte('\n');
-    lineStarts_.PushBack(size_);
+    lineStarts_.PushBack(held_);
 }
 
-void DisplayStore::Append(std::string_view bytes) {
+void DisplayStore::AppendPlain(std::string_view bytes) {
     while (!bytes.empty()) {
         if (tail_ == tailEnd_) {
             AddChunk();
@@ -31,24 +34,32 @@ void DisplayStore::Append(std::string_view bytes) {
         const std::size_t count =
             std::min(bytes.size(), static_cast<std::size_t>(tailEnd_ - tail_));
         std::memcpy(tail_, bytes.data(), count);
-        // Index the line feeds of the piece just copied.
-        const char* piece = tail_;
-        const std::size_t pieceStart = size_;
         tail_ += count;
-        size_ += count;
-        for (const char* lf = static_cast<const char*>(std::memchr(piece, '\n', count));
-             lf != nullptr;
-             lf = static_cast<const char*>(std::memchr(lf + 1, '\n', count - (lf + 1 - piece)))) {
-            const std::size_t offset = pieceStart + static_cast<std::size_t>(lf - piece);
-            const std::size_t start = lineStarts_.Back();
-            std::size_t length = offset - start;
-            if (length > 0 && At(offset - 1) == '\r') {
-                --length;
-            }
-            longestClosedLine_ = std::max(longestClosedLine_, length);
-            lineStarts_.PushBack(offset + 1);
-        }
+        held_ += count;
         bytes.remove_prefix(count);
+    }
+}
+
+void DisplayStore::Append(std::string_view bytes) {
+    while (!bytes.empty()) {
+        const std::size_t lf = bytes.find('\n');
+        if (lf == std::string_view::npos) {
+            AppendPlain(bytes);
+            return;
+        }
+        if (lf > 0 && bytes[lf - 1] == '\r') {
+            AppendPlain(bytes.substr(0, lf - 1));
+            AppendLineBreak();
+        } else if (lf == 0 && LastLineLength() > 0 && HeldAt(held_ - 1) == '\r') {
+            // The CR ended the previous call. A chunk is only added to write a byte into it, so
+            // the CR is the byte just before the tail.
+            --tail_;
+            --held_;
+            AppendLineBreak();
+        } else {
+            AppendPlain(bytes.substr(0, lf + 1));  // an LF on its own is a character
+        }
+        bytes.remove_prefix(lf + 1);
     }
 }
 
@@ -59,7 +70,7 @@ void DisplayStore::Assign(std::string_view bytes) {
     lineStarts_.PushBack(0);
     tail_ = nullptr;
     tailEnd_ = nullptr;
-    size_ = 0;
+    held_ = 0;
     longestClosedLine_ = 0;
     Append(bytes);
 }
@@ -68,56 +79,105 @@ std::size_t DisplayStore::LineLength(std::size_t line) const {
     if (line + 1 >= lineStarts_.Size()) {
         return LastLineLength();
     }
-    const std::size_t start = lineStarts_[line];
-    const std::size_t lf = lineStarts_[line + 1] - 1;
-    std::size_t length = lf - start;
-    if (length > 0 && At(lf - 1) == '\r') {
-        --length;
-    }
-    return length;
+    return static_cast<std::size_t>(lineStarts_[line + 1] - lineStarts_[line]);
 }
 
 std::size_t DisplayStore::LongestLineLength() const {
     return std::max(longestClosedLine_, LastLineLength());
 }
 
+std::size_t DisplayStore::LineOf(std::size_t offset) const {
+    std::size_t low = 0;
+    std::size_t high = lineStarts_.Size();
+    while (high - low > 1) {
+        const std::size_t middle = low + (high - low) / 2;
+        if (LineStart(middle) <= offset) {
+            low = middle;
+        } else {
+            high = middle;
+        }
+    }
+    return low;
+}
+
 char DisplayStore::At(std::size_t offset) const {
-    return chunks_[offset / kChunkSize][offset % kChunkSize];
+    const std::size_t line = LineOf(offset);
+    const std::size_t index = offset - LineStart(line);
+    const std::size_t length = LineLength(line);
+    if (index < length) {
+        return HeldAt(static_cast<std::size_t>(lineStarts_[line]) + index);
+    }
+    return kLineBreak[index - length];
+}
+
+template <typename Piece>
+void DisplayStore::ForEachHeld(std::size_t position, std::size_t count, Piece&& piece) const {
+    while (count > 0) {
+        const std::size_t within = position % kChunkSize;
+        const std::size_t length = std::min(count, kChunkSize - within);
+        piece(std::string_view(chunks_[position / kChunkSize].get() + within, length));
+        position += length;
+        count -= length;
+    }
 }
 
 void DisplayStore::CopyBytes(std::size_t offset, std::size_t count, std::string& out) const {
-    if (offset >= size_) {
+    const std::size_t size = Size();
+    if (offset >= size) {
         return;
     }
-    count = std::min(count, size_ - offset);
-    out.reserve(out.size() + count);
+    count = std::min(count, size - offset);
+    // Written in place: a text of many short lines costs a copy per line and a line break, so
+    // no per-line growth checks of the string.
+    const std::size_t first = out.size();
+    out.resize(first + count);
+    char* to = out.data() + first;
+    const std::size_t lines = LineCount();
+    std::size_t line = LineOf(offset);
+    std::size_t start = static_cast<std::size_t>(lineStarts_[line]);
+    std::size_t index = offset - LineStart(line);
     while (count > 0) {
-        const std::size_t within = offset % kChunkSize;
-        const std::size_t piece = std::min(count, kChunkSize - within);
-        out.append(chunks_[offset / kChunkSize].get() + within, piece);
-        offset += piece;
-        count -= piece;
+        const std::size_t end =
+            line + 1 < lines ? static_cast<std::size_t>(lineStarts_[line + 1]) : held_;
+        const std::size_t length = end - start;
+        if (index < length) {
+            const std::size_t piece = std::min(count, length - index);
+            ForEachHeld(start + index, piece, [&to](std::string_view bytes) {
+                std::memcpy(to, bytes.data(), bytes.size());
+                to += bytes.size();
+            });
+            index += piece;
+            count -= piece;
+        }
+        if (count > 0) {
+            // Within the line break; the clamp above keeps this off the last line.
+            const std::size_t piece = std::min(count, length + kLineBreak.size() - index);
+            std::memcpy(to, kLineBreak.data() + (index - length), piece);
+            to += piece;
+            count -= piece;
+            ++line;
+            start = end;
+            index = 0;
+        }
     }
 }
 
 std::vector<std::string_view> DisplayStore::Spans() const {
     std::vector<std::string_view> spans;
-    spans.reserve(chunks_.size());
-    std::size_t remaining = size_;
-    for (const auto& chunk : chunks_) {
-        const std::size_t piece = std::min(remaining, kChunkSize);
-        if (piece == 0) {
-            break;
+    const std::size_t lines = LineCount();
+    for (std::size_t line = 0; line < lines; ++line) {
+        ForEachHeld(static_cast<std::size_t>(lineStarts_[line]), LineLength(line),
+                    [&spans](std::string_view bytes) { spans.push_back(bytes); });
+        if (line + 1 < lines) {
+            spans.push_back(kLineBreak);
         }
-        spans.emplace_back(chunk.get(), piece);
-        remaining -= piece;
     }
     return spans;
 }
 
 std::string DisplayStore::Text() const {
     std::string text;
-    CopyBytes(0, size_, text);
+    CopyBytes(0, Size(), text);
     return text;
 }
 

@@ -2,13 +2,24 @@
 
 namespace korvel::core {
 
-void LineIndex::AddBlock() {
+void LineIndex::AddBlock(std::uint64_t base) {
     // Uninitialised: a block's pages only become resident as entries are written into them.
-    blocks_.push_back(std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize));
+    blocks_.push_back(Block{base, std::make_unique_for_overwrite<std::uint32_t[]>(kBlockSize), {}});
+}
+
+void LineIndex::PushWide(Block& block, std::size_t at, std::uint64_t offset) {
+    if (!block.wide) {
+        block.wide = std::make_unique_for_overwrite<std::uint64_t[]>(kBlockSize);
+        for (std::size_t i = 0; i < at; ++i) {
+            block.wide[i] = block.base + block.narrow[i];
+        }
+        block.narrow.reset();
+    }
+    block.wide[at] = offset;
 }
 
 void LineIndex::Clear() {
-    std::vector<std::unique_ptr<std::uint64_t[]>>().swap(blocks_);
+    std::vector<Block>().swap(blocks_);
     size_ = 0;
 }
 

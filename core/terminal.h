@@ -8,6 +8,7 @@
 #include "byte_sender.h"
 #include "capture_log.h"
 #include "display_store.h"
+#include "open_failure_text.h"
 #include "port_connection.h"
 #include "receive_poller.h"
 #include "serial_library.h"
@@ -21,6 +22,10 @@ public:
         : library_(library), connection_(library), capture_(clock, std::move(capturePath)) {}
 
     std::string_view OpenPort(const SettingTexts& texts) { return connection_.OpenPort(texts); }
+    // After a failed OpenPort with `texts`: why, in Czech, as far as the library can tell.
+    std::string OpenFailureText(const SettingTexts& texts) {
+        return core::OpenFailureText(library_, texts);
+    }
     void ClosePort() { connection_.ClosePort(); }
     PollResult PollReceived() { return core::PollReceived(library_, ComPort(), display_); }
     // tail: the send pane's text (or its last five characters at least), CR LF line breaks.
@@ -28,11 +33,10 @@ public:
     SaveResult SaveCapture() { return capture_.SaveCapture(display_); }
     // The receive pane's clear: one blank stays.
     void ClearReceivePane() { display_.Assign(" "); }
-    // The close sequence of the quit and close paths.
-    void Shutdown() {
-        connection_.ClosePort();
-        capture_.CloseChannel();
-    }
+    // The close sequence of the quit and close paths. It closes only the port: the capture file
+    // is open only within one save, which runs to its end before any other event, so no capture
+    // channel is ever open here to be closed.
+    void Shutdown() { connection_.ClosePort(); }
 
     std::int16_t ComPort() const { return connection_.ComPort(); }
     const DisplayStore& Display() const { return display_; }

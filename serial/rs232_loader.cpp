@@ -1,6 +1,8 @@
 // The six forwarders of the loader, the same on every system; loading the library and looking up
 // a routine are in one file per system.
+#include <cstddef>
 #include <cstring>
+#include <string>
 
 #include "rs232_loader.h"
 
@@ -16,6 +18,28 @@ Fn AsRoutine(void* address) {
     static_assert(sizeof(routine) == sizeof(address));
     std::memcpy(&routine, &address, sizeof(routine));
     return routine;
+}
+
+constexpr std::size_t kDetailSize = 512;
+
+core::OpenFailureReason ReasonOf(std::int16_t code) {
+    using Reason = core::OpenFailureReason;
+    switch (code) {
+        case RS232_REASON_NO_DEVICE:
+            return Reason::kNoDevice;
+        case RS232_REASON_PERMISSION:
+            return Reason::kPermission;
+        case RS232_REASON_HELD:
+            return Reason::kHeld;
+        case RS232_REASON_NOT_SERIAL:
+            return Reason::kNotSerial;
+        case RS232_REASON_SETTINGS:
+            return Reason::kSettings;
+        case RS232_REASON_OTHER:
+            return Reason::kOther;
+        default:
+            return Reason::kUnknown;  // none, or a code this program does not know
+    }
 }
 
 }  // namespace
@@ -50,6 +74,21 @@ void Rs232Loader::SENDBYTE(std::int16_t port, std::int16_t value) {
     if (auto routine = AsRoutine<rs232_sendbyte_fn>(Routine("SENDBYTE", sendbyte_))) {
         routine(port, value);
     }
+}
+
+core::OpenFailure Rs232Loader::LastOpenFailure(std::int16_t port) {
+    if (!openfailureLooked_) {
+        openfailureLooked_ = true;
+        Lookup("OPENFAILURE", openfailure_, true);
+    }
+    const auto routine = AsRoutine<rs232_openfailure_fn>(openfailure_);
+    if (routine == nullptr) {
+        return {};
+    }
+    char detail[kDetailSize] = {};
+    const std::int16_t code = routine(port, detail, static_cast<std::int16_t>(sizeof detail));
+    detail[sizeof detail - 1] = '\0';  // whatever the library wrote
+    return {ReasonOf(code), code == RS232_REASON_NONE ? std::string() : std::string(detail)};
 }
 
 std::int16_t Rs232Loader::READBYTE(std::int16_t port) {

@@ -13,7 +13,8 @@ extern const char* const kLibraryName;
 
 // Loads the serial-port library at run time and forwards the six routines to it. Each routine is
 // looked up by name at its first call. When the library or a routine is missing, OPENCOM gives 0
-// and the other calls do nothing; Error() says why.
+// and the other calls do nothing; Error() says why. Our own OPENFAILURE is asked for too, when
+// the library has it.
 class Rs232Loader final : public core::SerialLibrary {
 public:
     // Loads `name` through the system's library search; when that fails, from `fallbackFolder`.
@@ -36,6 +37,9 @@ public:
     void RTS(std::int16_t port, std::int16_t state) override;
     void SENDBYTE(std::int16_t port, std::int16_t value) override;
     std::int16_t READBYTE(std::int16_t port) override;
+    // Through OPENFAILURE, looked up at the first call; a library without it knows no reason,
+    // which is no error.
+    core::OpenFailure LastOpenFailure(std::int16_t port) override;
 
 private:
     // The routine once found; looked up by name only until then. Inline, so a routine already
@@ -43,7 +47,8 @@ private:
     void* Routine(const char* routine, void*& slot) {
         return slot != nullptr ? slot : Lookup(routine, slot);
     }
-    void* Lookup(const char* routine, void*& slot);
+    // Looks `routine` up; a missing one is the loader's error unless `optional`.
+    void* Lookup(const char* routine, void*& slot, bool optional = false);
 
     void* handle_ = nullptr;
     std::string error_;
@@ -53,6 +58,8 @@ private:
     void* rts_ = nullptr;
     void* sendbyte_ = nullptr;
     void* readbyte_ = nullptr;
+    void* openfailure_ = nullptr;
+    bool openfailureLooked_ = false;
 };
 
 // The folder that holds the running program, for the loader's fallback.

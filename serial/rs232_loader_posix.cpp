@@ -45,13 +45,13 @@ Rs232Loader::~Rs232Loader() {
     }
 }
 
-void* Rs232Loader::Lookup(const char* routine, void*& slot) {
+void* Rs232Loader::Lookup(const char* routine, void*& slot, bool optional) {
     if (slot != nullptr || handle_ == nullptr) {
         return slot;
     }
     dlerror();
     slot = dlsym(handle_, routine);
-    if (slot == nullptr && error_.empty()) {
+    if (slot == nullptr && error_.empty() && !optional) {
         error_ = LastDlError(routine);
     }
     return slot;

@@ -52,25 +52,21 @@ Rs232Loader::Rs232Loader(std::string name, std::string fallbackFolder) {
     error_ += "; " + LastError(path);
 }
 
+// The library sees only the calls the program makes: the close sequence's one CLOSECOM, never
+// more from here. Whatever clean-up a library needs at unload is its own (ours keeps itself
+// loaded while a port's thread runs; see serial/lib/worker_thread.h).
 Rs232Loader::~Rs232Loader() {
-    if (handle_ == nullptr) {
-        return;
+    if (handle_ != nullptr) {
+        FreeLibrary(static_cast<HMODULE>(handle_));
     }
-    // A library's own clean-up at unload runs under the system's loader lock, where waiting for
-    // one of its threads to end would never return. So every port (CLOSECOM is harmless on one
-    // that is not open) is closed first, out here.
-    for (std::int16_t port = 1; port <= 7; ++port) {
-        CLOSECOM(port);
-    }
-    FreeLibrary(static_cast<HMODULE>(handle_));
 }
 
-void* Rs232Loader::Lookup(const char* routine, void*& slot) {
+void* Rs232Loader::Lookup(const char* routine, void*& slot, bool optional) {
     if (slot != nullptr || handle_ == nullptr) {
         return slot;
     }
     slot = AsAddress(GetProcAddress(static_cast<HMODULE>(handle_), routine));
-    if (slot == nullptr && error_.empty()) {
+    if (slot == nullptr && error_.empty() && !optional) {
         error_ = LastError(routine);
     }
     return slot;

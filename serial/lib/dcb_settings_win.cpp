@@ -6,22 +6,22 @@ namespace {
 
 BYTE ParityCode(Parity parity) {
     switch (parity) {
-        case Parity::Odd:
+        case Parity::kOdd:
             return ODDPARITY;
-        case Parity::Even:
+        case Parity::kEven:
             return EVENPARITY;
-        case Parity::Mark:
+        case Parity::kMark:
             return MARKPARITY;
-        case Parity::Space:
+        case Parity::kSpace:
             return SPACEPARITY;
-        case Parity::None:
+        case Parity::kNone:
             break;
     }
     return NOPARITY;
 }
 
 BYTE StopBitsCode(StopBits stopBits, int dataBits) {
-    if (stopBits == StopBits::One) {
+    if (stopBits == StopBits::kOne) {
         return ONESTOPBIT;
     }
     return dataBits == 5 ? ONE5STOPBITS : TWOSTOPBITS;

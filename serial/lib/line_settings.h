@@ -5,15 +5,15 @@
 
 namespace korvel::serial {
 
-enum class Parity { None, Odd, Even, Mark, Space };
-enum class StopBits { One, OneAndHalf, Two };
+enum class Parity { kNone, kOdd, kEven, kMark, kSpace };
+enum class StopBits { kOne, kOneAndHalf, kTwo };
 
 // The settings of an open port, as values rather than OPENCOM's codes.
 struct LineSettings {
     std::int32_t baud = 0;
-    Parity parity = Parity::None;
+    Parity parity = Parity::kNone;
     int dataBits = 8;
-    StopBits stopBits = StopBits::One;
+    StopBits stopBits = StopBits::kOne;
     // OPENCOM's buffer size, a hint for the system's own queues where it has them (Windows);
     // never a limit on what the port holds.
     int bufferSize = 0;

@@ -1,79 +1,58 @@
 #include "port_slot.h"
 
+#include <string>
+#include <system_error>
+
 namespace korvel::serial {
 
-bool PortSlot::Open(const std::string& path, const LineSettings& settings, std::string& error) {
+OpenFailure PortSlot::Open(const std::string& path, const LineSettings& settings,
+                           const PortOptions& options) {
     Close();
-    device_ = SerialPort::Open(path, settings, buffer_, error);
-    if (device_ == nullptr) {
-        return false;
+    OpenFailure failure;
+    auto device = SerialPort::Open(
+        path, settings, [](const DeviceIdentity&) { return true; }, failure);
+    if (device == nullptr) {
+        return failure;
     }
+    const std::string identity = device->Identity().key;
+    try {
+        worker_ = std::make_unique<PortWorker>(
+            std::move(device), PortWorker::Origin{path, settings, options.sameDevice}, buffer_,
+            queue_, options.trace);
+    } catch (const std::system_error& error) {
+        return OpenFailure::System(OpenReason::kOther,
+                                   {"starting the port's thread", error.code()});
+    }
+    trace_ = options.trace;
     path_ = path;
-    settings_ = settings;
-    return true;
+    trace_.Line(path_ + ": opened (" + identity + ")");
+    return {};
 }
 
 void PortSlot::Close() {
-    device_.reset();
+    if (worker_ == nullptr) {
+        return;
+    }
+    worker_.reset();
     buffer_.Clear();
-    path_.clear();
-    dtr_.reset();
-    rts_.reset();
-}
-
-void PortSlot::SetDtr(bool on) {
-    if (!path_.empty()) {
-        dtr_ = on;
-    }
-    if (SerialPort* device = CheckDevice()) {
-        device->SetDtr(on);
-    }
-}
-
-void PortSlot::SetRts(bool on) {
-    if (!path_.empty()) {
-        rts_ = on;
-    }
-    if (SerialPort* device = CheckDevice()) {
-        device->SetRts(on);
-    }
+    queue_.Clear();
+    trace_.Line(path_ + ": closed");
+    trace_ = Trace();
 }
 
 void PortSlot::Send(std::uint8_t byte) {
-    if (SerialPort* device = CheckDevice()) {
-        device->Send(byte);
-    }
-}
-
-SerialPort* PortSlot::CheckDevice() {
-    if (device_ != nullptr) {
-        if (!device_->Lost()) {
-            return device_.get();
-        }
-        // The reader has closed the device and ended; this frees the rest. Not reopened at once:
-        // the device is most likely still on its way out.
-        device_.reset();
-        nextTry_ = Clock::now() + kRetryInterval;
-        return nullptr;
-    }
-    if (!path_.empty() && Clock::now() >= nextTry_) {
-        nextTry_ = Clock::now() + kRetryInterval;
-        Reopen();
-    }
-    return device_.get();
-}
-
-void PortSlot::Reopen() {
-    std::string error;  // the same failure every few hundred milliseconds is no news
-    device_ = SerialPort::Open(path_, settings_, buffer_, error);
-    if (device_ == nullptr) {
+    if (worker_ == nullptr) {
         return;
     }
-    if (dtr_) {
-        device_->SetDtr(*dtr_);
+    if (queue_.PushByte(byte) == SendQueue::Push::kFull) {
+        trace_.Line(path_ + ": send queue full: " + std::to_string(SendQueue::kLimit) +
+                    " bytes wait for the device; bytes sent meanwhile are dropped");
     }
-    if (rts_) {
-        device_->SetRts(*rts_);
+}
+
+void PortSlot::SetLine(LineChange change) {
+    if (worker_ != nullptr) {
+        queue_.PushLine(change);
     }
 }
 

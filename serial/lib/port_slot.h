@@ -1,68 +1,63 @@
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
-#include <optional>
 #include <string>
 
+#include "device_identity.h"
 #include "line_settings.h"
+#include "open_failure.h"
+#include "port_worker.h"
 #include "receive_buffer.h"
-#include "serial_port.h"
+#include "send_queue.h"
+#include "trace.h"
 
 namespace korvel::serial {
 
-// One of the library's ports, COM1 to COM7: the device it holds from OPENCOM to CLOSECOM and the
-// bytes received on it. Every call is harmless while the port is closed. Called from one thread.
+// How a port is opened beyond its path and settings.
+struct PortOptions {
+    Trace trace;
+    // Whether the device found at the port's path after its device went away is the one first
+    // opened, and may be opened again. Tests put their stand-in for a replugged adapter here.
+    PortWorker::SameDeviceCheck sameDevice = SameDevice;
+};
+
+// One of the library's ports, COM1 to COM7, on the caller's side: the device it holds from
+// OPENCOM to CLOSECOM, the bytes received on it and those waiting to be sent. Every call is
+// harmless while the port is closed. Called from one thread; only Open and Close wait on the
+// device, everything else only takes bytes or queues them for the port's thread.
 //
-// A device that goes away (a USB adapter pulled) is closed by its reader at once; the bytes it
-// sent before stay readable. While the port is open, the calls it gets try to open the same
-// device path again with the same settings, at most every kRetryInterval, so reception and
-// sending go on by themselves once the device is back. Reading a byte that is waiting costs no
-// such check: only a read that finds nothing asks about the device.
+// A device that goes away (a USB adapter pulled) is let go and looked for again by the port's
+// thread (PortWorker); the bytes it sent before stay readable, and reception and sending go on
+// by themselves once it is back. Meanwhile bytes sent are dropped.
 class PortSlot {
 public:
-    static constexpr std::chrono::milliseconds kRetryInterval{250};
-
-    // Closes the port if open, then opens device `path` with `settings`. False, with the port
-    // closed and `error` saying why, when that fails.
-    bool Open(const std::string& path, const LineSettings& settings, std::string& error);
-    // Stops the reader, closes the device, drops the bytes not yet read and stops trying to
-    // open the device again.
+    // Closes the port if open, then opens device `path` with `settings`. An empty failure when
+    // the port is open; otherwise why not, with the port closed.
+    OpenFailure Open(const std::string& path, const LineSettings& settings,
+                     const PortOptions& options = {});
+    // Stops the port's thread, which gives the device PortWorker::kCloseGrace to take the bytes
+    // still queued and closes it; drops the bytes not yet read.
     void Close();
 
-    void SetDtr(bool on);
-    void SetRts(bool on);
+    void SetDtr(bool on) { SetLine({ModemLine::kDtr, on}); }
+    void SetRts(bool on) { SetLine({ModemLine::kRts, on}); }
+    // Queues one byte; dropped while the device is away or the queue is full.
     void Send(std::uint8_t byte);
     // The next received byte, or -1 when none is waiting.
-    int Read() {
-        const int byte = buffer_.Next();
-        if (byte < 0) {
-            CheckDevice();
-        }
-        return byte;
-    }
+    int Read() { return buffer_.Next(); }
     // How many received bytes wait to be read.
     std::size_t Waiting() const { return buffer_.Waiting(); }
 
 private:
-    using Clock = std::chrono::steady_clock;
-
-    // The open device, or null. A device that has gone away is let go here; while it is away,
-    // it is looked for again when the retry interval has passed.
-    SerialPort* CheckDevice();
-    void Reopen();
+    void SetLine(LineChange change);
 
     ReceiveBuffer buffer_;
-    std::string path_;  // empty while the port is closed
-    LineSettings settings_;
-    // The modem lines as last set, for a reopened device.
-    std::optional<bool> dtr_;
-    std::optional<bool> rts_;
-    Clock::time_point nextTry_{};
-    std::unique_ptr<SerialPort>
-        device_;  // after buffer_: its reader fills buffer_, so it ends first
+    SendQueue queue_;
+    Trace trace_;
+    std::string path_;
+    std::unique_ptr<PortWorker> worker_;  // last: its thread uses the rest, so it ends first
 };
 
 }  // namespace korvel::serial

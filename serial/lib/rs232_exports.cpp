@@ -1,50 +1,79 @@
-// The six routines of the C interface over the port table. Every routine catches everything: no
-// C++ exception crosses into the caller.
+// The routines of the C interface over the port table. Every routine catches everything: no C++
+// exception crosses into the caller.
+#include <algorithm>
 #include <array>
-#include <cstdio>
 #include <string>
 
 #include "line_settings.h"
+#include "open_failure.h"
 #include "port_map.h"
 #include "port_slot.h"
 #include "rs232.h"
+#include "trace.h"
 
 namespace {
 
+using korvel::serial::OpenFailure;
+using korvel::serial::OpenReason;
 using korvel::serial::PortSlot;
 
 constexpr int kPortCount = 7;
 
 // The table of ports, made at the first call. It is destroyed when the library is unloaded or the
-// program ends, which closes every port still open, so no reader thread outlives the library.
+// program ends, which closes every port still open. (On Windows a running port thread keeps the
+// library loaded, so the table is destroyed only when none runs or the program ends.)
 PortSlot* Slot(int16_t port) {
     static std::array<PortSlot, kPortCount> slots;
     return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
 }
 
-// OPENCOM's result 0 carries no reason; the reason goes to the standard error stream, where
-// whoever started the program can read why (most often: no permission for the device).
-void ReportFailedOpen(int16_t port, const std::string& reason) {
-    std::fprintf(stderr, "librs232: COM%d: %s\n", port, reason.c_str());
+// Why each port's last OPENCOM failed, for OPENFAILURE; empty after a success.
+OpenFailure& LastFailure(int16_t port) {
+    static std::array<OpenFailure, kPortCount> failures;
+    return failures[port - 1];
 }
 
-std::string OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
-                     int16_t stopBits, int16_t bufferSize) {
+// `text` into the caller's `size` bytes, NUL-terminated, cut short where needed but never inside
+// a UTF-8 character.
+void CopyText(const std::string& text, char* out, int16_t size) {
+    if (out == nullptr || size <= 0) {
+        return;
+    }
+    std::size_t length = std::min(text.size(), static_cast<std::size_t>(size) - 1);
+    while (length > 0 && length < text.size() &&
+           (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
+        --length;
+    }
+    text.copy(out, length);
+    out[length] = '\0';
+}
+
+// Opens `slot` as COM`port`; `path` gets the device tried, if one was.
+OpenFailure OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity, int16_t dataBits,
+                     int16_t stopBits, int16_t bufferSize, std::string& path) {
     // An open port is closed first, whatever comes next: the caller forgets it after a failure.
     slot.Close();
     auto settings = korvel::serial::ReadLineSettings(baud, parity, dataBits, stopBits);
     if (!settings) {
-        return "unsupported line settings (baud " + std::to_string(baud) + ", parity " +
-               std::to_string(parity) + ", data bits " + std::to_string(dataBits) + ", stop bits " +
-               std::to_string(stopBits) + ")";
+        return OpenFailure::Finding(OpenReason::kSettings, "unsupported line settings");
     }
     settings->bufferSize = bufferSize;
-    const std::string path = korvel::serial::DevicePathFor(port);
+    path = korvel::serial::DevicePathFor(port);
     if (path.empty()) {
-        return "no such device";
+        return OpenFailure::Finding(OpenReason::kNoDevice, "no serial device for this port");
     }
-    std::string error;
-    return slot.Open(path, *settings, error) ? std::string() : path + ": " + error;
+    return slot.Open(path, *settings, {korvel::serial::Trace::FromEnvironment(port)});
+}
+
+// A failure's reason goes to the standard error stream, where whoever started the program can
+// read why (most often: no permission for the device), trace or not.
+void ReportFailure(int16_t port, const std::string& path, const OpenFailure& failure,
+                   const std::string& codes) {
+    std::string line = korvel::serial::Describe(failure);
+    if (failure.reason == OpenReason::kSettings && !failure.code) {
+        line += " (" + codes + ")";
+    }
+    korvel::serial::WriteLine(port, path.empty() ? line : path + ": " + line);
 }
 
 }  // namespace
@@ -57,16 +86,23 @@ int16_t RS232_CALL OPENCOM(int16_t port, int32_t baud, int16_t parity, int16_t d
     try {
         PortSlot* slot = Slot(port);
         if (slot == nullptr) {
-            ReportFailedOpen(port, "no such port (1 to 7)");
+            korvel::serial::WriteLine(port, "no such port (1 to 7)");
             return 0;
         }
-        const std::string failure =
-            OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size);
-        if (failure.empty()) {
+        std::string path;
+        OpenFailure& failure = LastFailure(port);
+        failure = OpenPort(*slot, port, baud, parity, data_bits, stop_bits, buffer_size, path);
+        if (!failure) {
             return port;
         }
-        ReportFailedOpen(port, failure);
+        ReportFailure(port, path, failure,
+                      "baud " + std::to_string(baud) + ", parity " + std::to_string(parity) +
+                          ", data bits " + std::to_string(data_bits) + ", stop bits " +
+                          std::to_string(stop_bits));
     } catch (...) {
+        if (Slot(port) != nullptr) {
+            LastFailure(port) = OpenFailure::Finding(OpenReason::kOther, "out of memory");
+        }
     }
     return 0;
 }
@@ -115,4 +151,19 @@ int16_t RS232_CALL READBYTE(int16_t port) {
     } catch (...) {
     }
     return -1;
+}
+
+int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t detail_size) {
+    try {
+        // An open of a port outside 1 to 7 always fails, and for this reason.
+        const OpenFailure failure =
+            Slot(port) != nullptr
+                ? LastFailure(port)
+                : OpenFailure::Finding(OpenReason::kNoDevice, "no such port (1 to 7)");
+        CopyText(korvel::serial::DetailText(failure), detail, detail_size);
+        return static_cast<int16_t>(failure.reason);
+    } catch (...) {
+        CopyText({}, detail, detail_size);
+    }
+    return RS232_REASON_NONE;
 }

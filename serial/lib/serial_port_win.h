@@ -3,46 +3,76 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
+#include <chrono>
 #include <cstdint>
-#include <memory>
-#include <mutex>
-#include <string>
 
-#include "line_settings.h"
-#include "port_reader_win.h"
-#include "receive_buffer.h"
+#include "receive_chunk.h"
+#include "send_queue.h"
 #include "serial_port.h"
 #include "unique_handle_win.h"
 
 namespace korvel::serial {
 
-// A COM device through its handle, opened for overlapped I/O so that the reader thread's
-// pending wait does not hold up a send.
+// A COM device through its handle, opened for overlapped I/O, so that the port's thread can wait
+// for received characters (WaitCommEvent), a write's end and the port's wake-up at once. Reads
+// return at once with what has arrived (the port's read timeouts say so); a write stays pending
+// for as long as the device does not take the bytes, and the thread goes on reading meanwhile.
 //
-// As on Linux, the reader is the only one that closes the handle while the port is open: when the
-// device goes away. Send and the modem lines take `mutex_` for their whole call, and the reader
-// takes it to close, so neither ever uses a closed handle. Reading a byte takes no lock.
+// While the buffer is full the thread issues no reads, so the bytes wait in the driver's queue;
+// meanwhile it asks every kRetryMs whether the device is still there, so one pulled out is let go
+// as promptly as when reading.
 class WinSerialPort final : public SerialPort {
 public:
-    explicit WinSerialPort(platform::UniqueHandle handle) : handle_(std::move(handle)) {}
+    WinSerialPort(platform::UniqueHandle handle, DeviceIdentity identity)
+        : SerialPort(std::move(identity)), handle_(std::move(handle)) {}
     ~WinSerialPort() override;
 
-    // Everything after opening: queues, line settings, timeouts, reader thread.
-    bool Start(const LineSettings& settings, ReceiveBuffer& buffer, std::string& error);
+    // Everything after opening: queues, the device's own settings saved, line settings,
+    // timeouts, events.
+    bool Start(const LineSettings& settings, OpenFailure& failure);
 
-    bool Send(std::uint8_t byte) override;
-    void SetDtr(bool on) override;
-    void SetRts(bool on) override;
-    bool Lost() const override { return reader_ != nullptr && reader_->Lost(); }
+    Served Serve(PortIo& io) override;
+    void Flush(SendQueue& queue, std::chrono::milliseconds grace) override;
+    void SetLine(LineChange change) override;
 
 private:
-    void Escape(DWORD function);
+    // Empty: nothing to read now. Held: bytes wait to be stored. Full: the buffer is.
+    enum class Drain { kEmpty, kHeld, kFull, kFailed };
+    // All: the queue is empty. Pending: a write waits for the device. Stalled: the device took
+    // nothing and no write is pending; tried again after a while.
+    enum class Written { kAll, kPending, kStalled, kFailed };
 
-    std::mutex mutex_;
-    platform::UniqueHandle
-        handle_;  // guarded by mutex_ once the reader runs; the reader's copy needs none
-    platform::UniqueHandle sendDone_;
-    std::unique_ptr<PortReader> reader_;  // last: ends before the handle is closed
+    Drain ReadAll(PortIo& io);
+    // Writes and switches lines as the queue says, until it is empty or a write is pending.
+    Written StartWrites(SendQueue& queue);
+    // Takes the end of the pending write; false when it failed.
+    bool FinishWrite(SendQueue& queue, bool wait);
+    // Starts waiting for a received character; false when the wait could not start.
+    bool StartWaitForInput();
+    void EndWaitForInput();
+    // After a failed call: true when the device is still there (a line error, now cleared).
+    bool StillThere();
+    Served Lost();
+
+    platform::UniqueHandle handle_;
+    platform::UniqueHandle waitDone_;
+    platform::UniqueHandle readDone_;
+    platform::UniqueHandle writeDone_;
+    // The pending calls' records live as long as the port: a call always ends before they are
+    // reused or freed.
+    OVERLAPPED waitCall_{};
+    OVERLAPPED readCall_{};
+    OVERLAPPED writeCall_{};
+    DWORD events_ = 0;
+    bool waiting_ = false;  // a WaitCommEvent is pending
+    bool writing_ = false;  // a WriteFile is pending
+    std::uint8_t writeBytes_[256] = {};
+    bool lost_ = false;
+    // The device's own settings, given back when the port closes; `saved_` once they are read.
+    DCB savedState_{};
+    COMMTIMEOUTS savedTimeouts_{};
+    bool saved_ = false;
+    ReceiveChunk chunk_;
 };
 
 }  // namespace korvel::serial

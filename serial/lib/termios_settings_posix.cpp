@@ -66,15 +66,15 @@ tcflag_t SizeFlag(int dataBits) {
 
 tcflag_t ParityFlags(Parity parity) {
     switch (parity) {
-        case Parity::Odd:
+        case Parity::kOdd:
             return PARENB | PARODD;
-        case Parity::Even:
+        case Parity::kEven:
             return PARENB;
-        case Parity::Mark:  // with CMSPAR, PARODD chooses mark and its absence space
+        case Parity::kMark:  // with CMSPAR, PARODD chooses mark and its absence space
             return PARENB | CMSPAR | PARODD;
-        case Parity::Space:
+        case Parity::kSpace:
             return PARENB | CMSPAR;
-        case Parity::None:
+        case Parity::kNone:
             break;
     }
     return 0;
@@ -101,7 +101,7 @@ bool ApplyLineSettings(const LineSettings& settings, termios& tio) {
     raw.c_iflag &= ~static_cast<tcflag_t>(IXOFF | IXANY | INPCK);
     raw.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS);
     raw.c_cflag |= CLOCAL | CREAD | SizeFlag(settings.dataBits) | ParityFlags(settings.parity);
-    if (settings.stopBits != StopBits::One) {
+    if (settings.stopBits != StopBits::kOne) {
         raw.c_cflag |= CSTOPB;
     }
     // One byte at least per read: a non-blocking read then reports "nothing yet" as EAGAIN, and

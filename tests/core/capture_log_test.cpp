@@ -14,18 +14,17 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using CaptureLogTest = test::CaptureTest;
 using test::ReadFile;
-using test::Utf8;
 
 TEST_F(CaptureLogTest, AppendsWholeRecordsToAFileItCreates) {
     const fs::path path = dir_ / "DATA.TXT";
-    CaptureLog log(clock_, Utf8(path));
+    CaptureLog log(clock_, path.string());
     DisplayStore display;
 
     clock_.time = {9, 5, 7};
     display.Assign("A\r\nB");
     const SaveResult first = log.SaveCapture(display);
     EXPECT_TRUE(first.ok) << first.message;
-    EXPECT_FALSE(log.ChannelOpen());
+    EXPECT_FALSE(first.error);
 
     clock_.time = {23, 59, 0};
     display.Assign("");
@@ -42,15 +41,23 @@ TEST_F(CaptureLogTest, AppendsWholeRecordsToAFileItCreates) {
     EXPECT_EQ(display.Text(), " \0\xE1"s);
 }
 
-TEST_F(CaptureLogTest, RecordOfATextSpanningSeveralChunks) {
+// A text of several megabytes goes out in pieces: lines of every length from empty up, each with
+// its CR LF, with line breaks falling on every side of the pieces' and the store's boundaries,
+// and bytes of every value but the pair CR LF inside the lines.
+TEST_F(CaptureLogTest, RecordOfALargeTextIsByteIdentical) {
     const fs::path path = dir_ / "DATA.TXT";
-    CaptureLog log(clock_, Utf8(path));
+    CaptureLog log(clock_, path.string());
     std::string text;
-    for (std::size_t i = 0; i < 2 * DisplayStore::kChunkSize + 777; ++i) {
-        text += static_cast<char>(i % 253);
+    for (std::size_t line = 0; text.size() < 3 * DisplayStore::kChunkSize; ++line) {
+        for (std::size_t i = 0; i < line % 300; ++i) {
+            const auto byte = static_cast<char>((line + i) % 256);
+            text += byte == '\n' ? 'x' : byte;
+        }
+        text += "\r\n";
     }
+    text += "open last line";
     DisplayStore display;
-    display.Assign(text);
+    display.Append(text);
     clock_.time = {12, 34, 56};
     ASSERT_TRUE(log.SaveCapture(display).ok);
     EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + text + "\r\n");
@@ -62,13 +69,13 @@ TEST_F(CaptureLogTest, PathWithCzechLetters) {
     const fs::path folder =
         dir_ / fs::path(u8"m\u011b\u0159en\u00ed \u017elu\u0165ou\u010dk\u00e9");
     fs::create_directory(folder);
-    CaptureLog log(clock_, Utf8(folder / "DATA.TXT"));
+    CaptureLog log(clock_, test::Utf8(folder / "DATA.TXT"));
     DisplayStore display;
     display.Assign("A");
     ASSERT_TRUE(log.SaveCapture(display).ok);
     EXPECT_EQ(ReadFile(folder / "DATA.TXT"), CaptureHeader(clock_.time) + "A\r\n");
 
-    const std::string missing = Utf8(folder / fs::path(u8"\u010d\u00e1st") / "DATA.TXT");
+    const std::string missing = test::Utf8(folder / fs::path(u8"\u010d\u00e1st") / "DATA.TXT");
     CaptureLog failing(clock_, missing);
     const SaveResult result = failing.SaveCapture(display);
     EXPECT_FALSE(result.ok);

@@ -1,17 +1,14 @@
-// The capture log's failures as Windows gives them: a missing folder, a folder in the file's
-// place, a file another program holds.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <functional>
 #include <string>
 
+#include "capture_file.h"
 #include "capture_log.h"
 #include "capture_test_folder.h"
-#include "system_text_win.h"
 #include "unique_handle_win.h"
 
 namespace korvel::core {
@@ -19,71 +16,76 @@ namespace {
 
 namespace fs = std::filesystem;
 using CaptureLogTest = test::CaptureTest;
-using platform::SystemText;
-using platform::UniqueHandle;
 using test::ReadFile;
-using test::Utf8;
+using test::WriteFile;
 
-// Opens `path` as another program may hold it: for reading and writing, sharing nothing.
-UniqueHandle HoldWithoutSharing(const fs::path& path) {
-    return UniqueHandle(CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+const std::string kOldContent = "Z\xE1pis : 01:02:03\r\nold\r\n";
+
+// A file symbolic link, made without the right to make links where the system allows it (a
+// developer's Windows); false when it does not. Some systems report success and make nothing
+// (Wine 8), so the link is looked for afterwards.
+bool MakeFileLink(const fs::path& link, const fs::path& target) {
+    if (!CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                             SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE)) {
+        return false;
+    }
+    const DWORD attributes = GetFileAttributesW(link.wstring().c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES &&
+           (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
-struct FailureCase {
-    std::string name;
-    // Prepares the place and returns the capture file's path.
-    std::function<fs::path(const fs::path& dir)> prepare;
-    DWORD reason;
-};
+SaveResult SaveTo(const fs::path& path, const Clock& clock) {
+    CaptureLog log(clock, path.string());
+    DisplayStore display;
+    display.Assign("A\r\nB");
+    SaveResult result = log.SaveCapture(display);
+    EXPECT_EQ(display.Text(), "A\r\nB");
+    return result;
+}
 
-const FailureCase kFailureCases[] = {
-    {"missing folder", [](const fs::path& dir) { return dir / "missing" / "DATA.TXT"; },
-     ERROR_PATH_NOT_FOUND},
-    {"a folder in the file's place",
-     [](const fs::path& dir) {
-         fs::create_directory(dir / "DATA.TXT");
-         return dir / "DATA.TXT";
-     },
-     ERROR_ACCESS_DENIED},
-};
-
-TEST_F(CaptureLogTest, FailedSaveSaysWhyAndKeepsTheText) {
-    for (const FailureCase& c : kFailureCases) {
-        SCOPED_TRACE(c.name);
-        const fs::path caseDir = dir_ / std::to_string(&c - kFailureCases);
-        fs::create_directory(caseDir);
-        const fs::path path = c.prepare(caseDir);
-        CaptureLog log(clock_, Utf8(path));
-        DisplayStore display;
-        display.Assign("A\r\nB");
-        const SaveResult result = log.SaveCapture(display);
-
-        EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message,
-                  "Soubor " + Utf8(path) + " nelze otev\u0159\u00edt: " + SystemText(c.reason));
-        EXPECT_FALSE(log.ChannelOpen());
-        EXPECT_EQ(display.Text(), "A\r\nB");
+TEST_F(CaptureLogTest, LinksAreRefusedAndNothingIsCreatedThroughThem) {
+    WriteFile(dir_ / "target", kOldContent);
+    if (!MakeFileLink(dir_ / "DATA.TXT", dir_ / "target") ||
+        !MakeFileLink(dir_ / "DANGLING.TXT", dir_ / "elsewhere")) {
+        GTEST_SKIP() << "this system does not let the test make symbolic links";
     }
+    for (const char* name : {"DATA.TXT", "DANGLING.TXT"}) {
+        SCOPED_TRACE(name);
+        const SaveResult result = SaveTo(dir_ / name, clock_);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.code, CaptureRefusal::kSymbolicLink);
+    }
+    EXPECT_EQ(ReadFile(dir_ / "target"), kOldContent);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(dir_ / "elsewhere")));
+}
+
+TEST_F(CaptureLogTest, WhatIsNoFileIsRefused) {
+    fs::create_directory(dir_ / "DATA.TXT");
+    const SaveResult folder = SaveTo(dir_ / "DATA.TXT", clock_);
+    EXPECT_FALSE(folder.ok);
+    EXPECT_EQ(folder.error.code, CaptureRefusal::kNotRegularFile);
+
+    const SaveResult missing = SaveTo(dir_ / "missing" / "DATA.TXT", clock_);
+    EXPECT_FALSE(missing.ok);
+    EXPECT_EQ(missing.error.code, std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()));
 }
 
 // A file that another program holds without sharing cannot be saved to; once it lets go, the
 // next save appends as usual.
 TEST_F(CaptureLogTest, FileHeldByAnotherProgram) {
     const fs::path path = dir_ / "DATA.TXT";
-    CaptureLog log(clock_, Utf8(path));
-    DisplayStore display;
-    display.Assign("A");
     {
-        const UniqueHandle held = HoldWithoutSharing(path);
+        const platform::UniqueHandle held(CreateFileW(path.wstring().c_str(),
+                                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         ASSERT_TRUE(held);
-        const SaveResult result = log.SaveCapture(display);
+        const SaveResult result = SaveTo(path, clock_);
         EXPECT_FALSE(result.ok);
-        EXPECT_EQ(result.message, "Soubor " + Utf8(path) + " nelze otev\u0159\u00edt: " +
-                                      SystemText(ERROR_SHARING_VIOLATION));
+        EXPECT_EQ(result.error.code,
+                  std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
     }
-    EXPECT_TRUE(log.SaveCapture(display).ok);
-    EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + "A\r\n");
+    EXPECT_TRUE(SaveTo(path, clock_).ok);
+    EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + "A\r\nB\r\n");
 }
 
 }  // namespace

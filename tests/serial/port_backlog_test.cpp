@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,9 +36,12 @@ std::uint8_t PatternByte(std::size_t index) {
 class PortBacklog : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::string error;
-        ASSERT_TRUE(slot_.Open(pty_.SlavePath(), *ReadLineSettings(115200, 0, 8, 0), error))
-            << error;
+        capture_.emplace();
+        PortOptions options;
+        options.trace = Trace(true, 1);
+        const OpenFailure failure =
+            slot_.Open(pty_.SlavePath(), *ReadLineSettings(115200, 0, 8, 0), options);
+        ASSERT_FALSE(failure) << Describe(failure);
         pty_.ReleaseSlave();
         device_ = std::thread([this] { Send(); });
     }
@@ -87,6 +91,7 @@ protected:
     }
 
     test::PtyPair pty_;
+    std::optional<test::StderrCapture> capture_;  // the port's trace
     PortSlot slot_;
     std::atomic<std::size_t> sent_{0};
     std::atomic<bool> heldBack_{false};
@@ -122,6 +127,11 @@ TEST_F(PortBacklog, FastDeviceIsHeldBackAndLosesNothing) {
     EXPECT_EQ(wrong, 0u);
     EXPECT_LE(mostHeld, kMostHeld) << "held more while read";
     EXPECT_EQ(slot_.Read(), -1);
+
+    const auto lines = capture_->Take();
+    const int paused = test::FindLine(lines, "librs232: COM1: reading paused: 8 MiB wait");
+    EXPECT_GE(paused, 0);
+    EXPECT_GT(test::FindLine(lines, "librs232: COM1: reading resumed", paused), paused);
 }
 
 // A device pulled out while the port holds it back is let go at once; the bytes the port took

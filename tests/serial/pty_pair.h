@@ -8,8 +8,10 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -99,6 +101,30 @@ public:
         }
     }
 
+    // The device stops reading: the test's own descriptor of the slave fills the line towards
+    // the device until it takes no more, so that the library's writes find no room either. How
+    // many filler bytes that took; the device reads them first when it reads again.
+    std::size_t StopReading(std::uint8_t filler) const {
+        const int flags = fcntl(slave_, F_GETFL);
+        fcntl(slave_, F_SETFL, flags | O_NONBLOCK);
+        const std::vector<std::uint8_t> bytes(4096, filler);
+        std::size_t total = 0;
+        for (int refused = 0; refused < 10;) {
+            pollfd wait{slave_, POLLOUT, 0};
+            const ssize_t count =
+                poll(&wait, 1, 100) > 0 ? write(slave_, bytes.data(), bytes.size()) : -1;
+            if (count > 0) {
+                total += static_cast<std::size_t>(count);
+                refused = 0;
+            } else {
+                ++refused;
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        }
+        fcntl(slave_, F_SETFL, flags);
+        return total;
+    }
+
     // The test lets go of its own descriptor of the slave, so that only the library holds it, as
     // with a real device.
     void ReleaseSlave() {
@@ -130,6 +156,62 @@ private:
     int slave_ = -1;
     std::string path_;
 };
+
+// Holds what this process writes to its standard error stream, from construction until Take,
+// in a file of its own: the library's trace and its failure lines.
+class StderrCapture {
+public:
+    StderrCapture() : file_(std::tmpfile()), saved_(dup(STDERR_FILENO)) {
+        if (file_ == nullptr || saved_ < 0) {
+            throw std::runtime_error("cannot capture the standard error stream");
+        }
+        std::fflush(stderr);
+        dup2(fileno(file_), STDERR_FILENO);
+    }
+    ~StderrCapture() { Restore(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // What was written, one entry per line; the stream is the test's again.
+    std::vector<std::string> Take() {
+        Restore();
+        std::vector<std::string> lines;
+        std::rewind(file_);
+        std::string line;
+        for (int c = std::fgetc(file_); c != EOF; c = std::fgetc(file_)) {
+            if (c == '\n') {
+                lines.push_back(line);
+                line.clear();
+            } else {
+                line += static_cast<char>(c);
+            }
+        }
+        return lines;
+    }
+
+private:
+    void Restore() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
+    }
+
+    std::FILE* file_;
+    int saved_;
+};
+
+// The index in `lines` of the first line at or after `from` that contains `text`, or -1.
+inline int FindLine(const std::vector<std::string>& lines, const std::string& text, int from = 0) {
+    for (std::size_t i = static_cast<std::size_t>(std::max(from, 0)); i < lines.size(); ++i) {
+        if (lines[i].find(text) != std::string::npos) {
+            return static_cast<int>(i);
+        }
+    }
+    return -1;
+}
 
 // Entries of a /proc/self folder: threads (task) or open descriptors (fd), to show that a closed
 // port leaves neither behind.

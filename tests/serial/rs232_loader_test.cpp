@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -113,6 +115,35 @@ TEST(Rs232Loader, PassesEveryArgumentAndResultAtItsWidth) {
     EXPECT_EQ(loader.Error(), "");
 }
 
+// A library with only the six routines knows no reason for a failed open, and lacking the
+// seventh is no error of the loader.
+TEST(Rs232Loader, AForeignLibraryWithoutReasonsStillWorks) {
+    Rs232Loader loader(kRecorder, "");
+    ASSERT_TRUE(loader.Loaded()) << loader.Error();
+    Recording recording(kRecorder);
+    recording.SetResult(0);
+    EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 0);
+    EXPECT_EQ(loader.LastOpenFailure(1), core::OpenFailure{});
+    recording.SetResult(1);
+    EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 1);
+    EXPECT_EQ(loader.Error(), "");
+    EXPECT_EQ(recording.Calls(), (std::vector<std::string>{"OPENCOM 1 9600 0 8 0 100 1",
+                                                           "OPENCOM 1 9600 0 8 0 100 1"}));
+}
+
+// Our own library's reason reaches the caller through the loader.
+TEST(Rs232Loader, OurLibrarysReasonReachesTheCaller) {
+    setenv("RS232_COM2", "/dev/korvel-absent", 1);
+    Rs232Loader loader(kLibraryName, KORVEL_OUTPUT_DIR);
+    ASSERT_TRUE(loader.Loaded()) << loader.Error();
+    EXPECT_EQ(loader.OPENCOM(2, 9600, 0, 8, 0, 100, 1), 0);
+    EXPECT_EQ(loader.LastOpenFailure(2),
+              (core::OpenFailure{core::OpenFailureReason::kNoDevice,
+                                 std::error_code(ENOENT, std::generic_category()).message()}));
+    EXPECT_EQ(loader.LastOpenFailure(3), core::OpenFailure{}) << "never opened";
+    unsetenv("RS232_COM2");
+}
+
 TEST(Rs232Loader, MissingLibraryFailsTheOpenAndIgnoresTheRest) {
     Rs232Loader loader("librs232_absent.so", PARTIAL_DIR);
     EXPECT_FALSE(loader.Loaded());
@@ -123,6 +154,7 @@ TEST(Rs232Loader, MissingLibraryFailsTheOpenAndIgnoresTheRest) {
     loader.SENDBYTE(1, 65);
     loader.CLOSECOM(1);
     EXPECT_EQ(loader.READBYTE(1), -1);
+    EXPECT_EQ(loader.LastOpenFailure(1), core::OpenFailure{});
 }
 
 TEST(Rs232Loader, MissingRoutineDisablesOnlyThatRoutine) {

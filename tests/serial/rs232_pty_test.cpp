@@ -1,18 +1,28 @@
 // Our librs232.so, linked directly, against a pseudo-terminal pair: RS232_COM1 names the slave,
 // the test plays the device on the master.
 #include <dirent.h>
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <ostream>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -44,6 +54,59 @@ std::vector<int> OtherNiceValues(int own) {
     }
     closedir(dir);
     return values;
+}
+
+// OPENFAILURE's answer for a port.
+struct Reason {
+    std::int16_t code;
+    std::string detail;
+
+    bool operator==(const Reason&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Reason& reason) {
+        return out << reason.code << " \"" << reason.detail << "\"";
+    }
+};
+
+Reason Why(std::int16_t port) {
+    char detail[256];
+    const std::int16_t code = OPENFAILURE(port, detail, sizeof detail);
+    return {code, detail};
+}
+
+std::string SystemWords(int error) {
+    return std::error_code(error, std::generic_category()).message();
+}
+
+// Runs `body` in a child process under another user than root (nobody), or under this user when
+// it is not root, as an ordinary program: its own user's programs may look into it (/proc/PID/fd).
+// What `body` returns comes back; "" when the child could not run it.
+std::string AsUser(const std::function<std::string()>& body) {
+    int ends[2];
+    if (pipe(ends) != 0) {
+        return {};
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+        close(ends[0]);
+        std::string result = "cannot leave root";
+        if (geteuid() != 0 || (setgroups(0, nullptr) == 0 && setgid(65534) == 0 &&
+                               setuid(65534) == 0 && geteuid() != 0)) {
+            prctl(PR_SET_DUMPABLE, 1);
+            result = body();
+        }
+        const ssize_t ignored = write(ends[1], result.data(), result.size());
+        (void)ignored;
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string result;
+    char chunk[256];
+    for (ssize_t count; (count = read(ends[0], chunk, sizeof chunk)) > 0;) {
+        result.append(chunk, static_cast<std::size_t>(count));
+    }
+    close(ends[0]);
+    waitpid(child, nullptr, 0);
+    return result;
 }
 
 class Rs232Pty : public ::testing::Test {
@@ -173,10 +236,11 @@ TEST_F(Rs232Pty, RefusedSettingsLeaveNothingOpen) {
 
 TEST_F(Rs232Pty, DeviceHeldElsewhereIsRefused) {
     {
-        // Another program holds the device.
+        // This program holds the device outside the library.
         const int other = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC);
         ASSERT_EQ(flock(other, LOCK_EX | LOCK_NB), 0);
         EXPECT_EQ(Open(), 0);
+        EXPECT_EQ(Why(1), (Reason{RS232_REASON_HELD, ""})) << "no other program to name";
         close(other);
         ExpectNothingOpen();
     }
@@ -210,6 +274,115 @@ TEST_F(Rs232Pty, SecondProgramIsRefusedWhileTheFirstWorks) {
     ExpectWorking(1, 0xAA);
 }
 
+// Each way an open fails has its reason, and the detail that goes with it; a success clears it.
+TEST_F(Rs232Pty, AFailedOpenSaysWhy) {
+    struct Case {
+        const char* device;  // null: the pseudo-terminal
+        std::int32_t baud;
+        std::int16_t parity;
+        Reason reason;
+    };
+    const std::vector<Case> cases = {
+        {"/dev/korvel-absent", 9600, 0, {RS232_REASON_NO_DEVICE, SystemWords(ENOENT)}},
+        {"/dev/null", 9600, 0, {RS232_REASON_NOT_SERIAL, SystemWords(ENOTTY)}},
+        {"/dev/console", 9600, 0, {RS232_REASON_NOT_SERIAL, "a console, not a serial port"}},
+        {nullptr, 1234, 0, {RS232_REASON_SETTINGS, "the system has no such baud rate"}},
+        {nullptr, 9600, 7, {RS232_REASON_SETTINGS, "unsupported line settings"}},
+    };
+    test::PtyPair other;  // COM1, open meanwhile: another port's reason is its own
+    setenv("RS232_COM1", other.SlavePath().c_str(), 1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.device != nullptr ? c.device : pty_.SlavePath().c_str());
+        setenv("RS232_COM2", c.device != nullptr ? c.device : pty_.SlavePath().c_str(), 1);
+        ASSERT_EQ(Open(1), 1);
+        EXPECT_EQ(Open(2, c.baud, c.parity), 0);
+        EXPECT_EQ(Why(2), c.reason);
+        EXPECT_EQ(Why(1), (Reason{RS232_REASON_NONE, ""}));
+    }
+    CLOSECOM(1);
+    ASSERT_EQ(Open(2), 2);
+    EXPECT_EQ(Why(2), (Reason{RS232_REASON_NONE, ""})) << "a success clears the reason";
+    EXPECT_EQ(Why(9).code, RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(Why(-1).code, RS232_REASON_NO_DEVICE);
+
+    // The detail is cut to the caller's room, never inside a character, and may be left out.
+    setenv("RS232_COM3", "/dev/korvel-absent", 1);
+    ASSERT_EQ(Open(3), 0);
+    char small[4] = {'x', 'x', 'x', 'x'};
+    EXPECT_EQ(OPENFAILURE(3, small, sizeof small), RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(std::string(small), SystemWords(ENOENT).substr(0, 3));
+    EXPECT_EQ(OPENFAILURE(3, nullptr, 100), RS232_REASON_NO_DEVICE);
+    EXPECT_EQ(OPENFAILURE(3, small, 0), RS232_REASON_NO_DEVICE);
+    unsetenv("RS232_COM3");
+}
+
+// The program holding the device is named: from its flock, or, when it keeps others out with
+// TIOCEXCL alone, from its open descriptor.
+TEST_F(Rs232Pty, ADeviceHeldByAnotherProgramNamesIt) {
+    ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0666), 0);
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "TIOCEXCL" : "flock");
+        int ready[2];
+        int release[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(release), 0);
+        const pid_t holder = fork();
+        ASSERT_GE(holder, 0);
+        if (holder == 0) {
+            close(ready[0]);
+            close(release[1]);
+            // The holder runs as the same user as the opener below, as a user's two programs do.
+            AsUser([&]() -> std::string {
+                prctl(PR_SET_NAME, "korvel-holder");
+                const int fd = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+                const bool held = fd >= 0 && (exclusive ? ioctl(fd, TIOCEXCL) == 0
+                                                        : flock(fd, LOCK_EX | LOCK_NB) == 0);
+                const ssize_t ignored = write(ready[1], held ? "1" : "0", 1);
+                (void)ignored;
+                char wait = 0;
+                while (read(release[0], &wait, 1) > 0) {
+                }
+                return {};
+            });
+            _exit(0);
+        }
+        close(ready[1]);
+        close(release[0]);
+        char held = 0;
+        ASSERT_EQ(read(ready[0], &held, 1), 1);
+        ASSERT_EQ(held, '1') << "the holder could not take the device";
+        const std::string answer = AsUser([] {
+            const std::int16_t opened = OPENCOM(1, 9600, 0, 8, 0, 100, 1);
+            const Reason reason = Why(1);
+            return std::to_string(opened) + " " + std::to_string(reason.code) + " " + reason.detail;
+        });
+        close(release[1]);
+        close(ready[0]);
+        waitpid(holder, nullptr, 0);
+        EXPECT_EQ(answer, "0 " + std::to_string(RS232_REASON_HELD) + " korvel-holder");
+    }
+}
+
+// A device the user may not open: refused by the system itself (the test checks that), and
+// the reason names the group that may.
+TEST_F(Rs232Pty, ARefusedPermissionNamesTheDevicesGroup) {
+    ASSERT_EQ(chmod(pty_.SlavePath().c_str(), 0060), 0);  // the group alone, which nobody is in
+    struct stat device {};
+    ASSERT_EQ(stat(pty_.SlavePath().c_str(), &device), 0);
+    const group* owner = getgrgid(device.st_gid);
+    ASSERT_NE(owner, nullptr);
+    const std::string answer = AsUser([&] {
+        const int fd = open(pty_.SlavePath().c_str(), O_RDWR | O_NOCTTY);
+        if (fd >= 0 || errno != EACCES) {
+            return std::string("the system let the user open the device");
+        }
+        const std::int16_t opened = OPENCOM(1, 9600, 0, 8, 0, 100, 1);
+        const Reason reason = Why(1);
+        return std::to_string(opened) + " " + std::to_string(reason.code) + " " + reason.detail;
+    });
+    EXPECT_EQ(answer, "0 " + std::to_string(RS232_REASON_PERMISSION) + " " + owner->gr_name);
+}
+
 TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     for (const std::int16_t port : {0, -1, 8, 100, -32768, 1, 7}) {
         CLOSECOM(port);
@@ -235,6 +408,139 @@ TEST_F(Rs232Pty, CallsOnPortsNotOpenAreHarmless) {
     ExpectNothingOpen();
 }
 
+// The device gets back the settings it had before the first OPENCOM, also after reopens with
+// other settings, as terminal programs leave a line.
+TEST_F(Rs232Pty, ClosingGivesTheDeviceItsSettingsBack) {
+    termios before{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &before), 0);
+    cfsetispeed(&before, B4800);
+    cfsetospeed(&before, B4800);
+    before.c_lflag |= ECHO | ICANON;
+    before.c_cc[VMIN] = 3;
+    ASSERT_EQ(tcsetattr(pty_.Slave(), TCSANOW, &before), 0);
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &before), 0);
+
+    ASSERT_EQ(Open(1, 1200, 1, 7, 2), 1);
+    ASSERT_EQ(Open(1, 115200), 1);
+    termios open{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &open), 0);
+    EXPECT_EQ(cfgetospeed(&open), B115200);
+    CLOSECOM(1);
+
+    termios after{};
+    ASSERT_EQ(tcgetattr(pty_.Slave(), &after), 0);
+    EXPECT_EQ(cfgetospeed(&after), B4800);
+    EXPECT_EQ(cfgetispeed(&after), B4800);
+    EXPECT_EQ(after.c_iflag, before.c_iflag);
+    EXPECT_EQ(after.c_oflag, before.c_oflag);
+    EXPECT_EQ(after.c_cflag, before.c_cflag);
+    EXPECT_EQ(after.c_lflag, before.c_lflag);
+    EXPECT_EQ(std::vector<cc_t>(after.c_cc, after.c_cc + NCCS),
+              std::vector<cc_t>(before.c_cc, before.c_cc + NCCS));
+}
+
+// A pseudo-terminal that went away is never opened again, not even when a new one (a shell's
+// new tab) gets its name: it would be someone else's terminal.
+TEST_F(Rs232Pty, AFreedPseudoTerminalIsNeverOpenedAgain) {
+    setenv("RS232_TRACE", "1", 1);
+    test::StderrCapture capture;
+    ASSERT_EQ(Open(), 1);
+    unsetenv("RS232_TRACE");
+    const std::string name = pty_.SlavePath();
+    pty_.ReleaseSlave();
+    pty_.Unplug();
+    for (int tries = 0; tries < 200 && test::DescriptorsOn(name) > 0; ++tries) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_EQ(test::DescriptorsOn(name), 0);
+
+    // New terminals until one gets the freed name; the others keep lower numbers taken.
+    std::vector<std::unique_ptr<test::PtyPair>> others;
+    std::unique_ptr<test::PtyPair> reused;
+    for (int tries = 0; tries < 64 && reused == nullptr; ++tries) {
+        auto next = std::make_unique<test::PtyPair>();
+        (next->SlavePath() == name ? reused : others.emplace_back()) = std::move(next);
+    }
+    if (reused == nullptr) {
+        GTEST_SKIP() << "another program took " << name << " first";
+    }
+    termios fresh{};
+    ASSERT_EQ(tcgetattr(reused->Slave(), &fresh), 0);
+    std::this_thread::sleep_for(1s);  // four of the library's looks for a returning device
+
+    EXPECT_EQ(test::DescriptorsOn(name), 1) << "only the new terminal's own";
+    EXPECT_TRUE(reused->DeviceFree());
+    termios now{};
+    ASSERT_EQ(tcgetattr(reused->Slave(), &now), 0);
+    EXPECT_EQ(now.c_lflag, fresh.c_lflag) << "its settings untouched";
+    reused->Write({'x'});
+    EXPECT_EQ(READBYTE(1), -1);
+    const auto lines = capture.Take();
+    EXPECT_GE(test::FindLine(lines, name + ": a pseudo-terminal is not opened again"), 0);
+    EXPECT_EQ(test::FindLine(lines, "reopen"), -1);
+}
+
+// A program holding a pseudo-terminal that is killed leaves it free for the next: the flock
+// goes with the program, and no TIOCEXCL is left on the terminal, which its other end keeps.
+TEST_F(Rs232Pty, AKilledProgramLeavesThePseudoTerminalFree) {
+    ASSERT_EQ(Open(), 1);
+    int exclusive = -1;
+    ASSERT_EQ(ioctl(pty_.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    CLOSECOM(1);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (Open() == 1) {
+            raise(SIGKILL);
+        }
+        _exit(1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status)) << "the child did not get the port";
+    ASSERT_EQ(ioctl(pty_.Slave(), TIOCGEXCL, &exclusive), 0);
+    EXPECT_EQ(exclusive, 0);
+    EXPECT_TRUE(pty_.DeviceFree());
+    ASSERT_EQ(Open(), 1);
+    ExpectWorking(1, 0x24);
+}
+
+// The terminal the program runs in and the consoles are never taken as serial ports: opened
+// raw, they would swallow what their user types. Refused before they are opened.
+TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // A session of its own, whose controlling terminal becomes the pseudo-terminal.
+        if (setsid() < 0 || open(pty_.SlavePath().c_str(), O_RDWR) < 0 ||
+            open("/dev/tty", O_RDWR) < 0) {
+            _exit(2);
+        }
+        setenv("RS232_COM2", pty_.SlavePath().c_str(), 1);
+        _exit(Open(2) == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    ASSERT_NE(WEXITSTATUS(status), 2) << "no controlling terminal for the child";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own terminal was opened";
+
+    for (const char* console : {"/dev/console", "/dev/tty"}) {
+        if (access(console, F_OK) != 0) {
+            continue;
+        }
+        setenv("RS232_COM2", console, 1);
+        test::StderrCapture capture;
+        EXPECT_EQ(Open(2), 0) << console;
+        EXPECT_GE(test::FindLine(capture.Take(), "a console, not a serial port"), 0) << console;
+    }
+    // The pseudo-terminal itself is still a port for a program it is not the terminal of.
+    ASSERT_EQ(Open(), 1);
+    ExpectWorking(1, 0x66);
+}
+
 // The reader thread runs ten steps below the program, so a busy machine serves the window
 // first; the bytes wait in the kernel meanwhile.
 TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
@@ -247,6 +553,58 @@ TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
     }
     EXPECT_EQ(lowered, std::vector<int>{std::min(own + 10, 19)});
     ExpectWorking(1, 0x41);
+}
+
+// A device that stops taking bytes holds up neither SENDBYTE nor READBYTE: the bytes wait in the
+// library and reach the device in order once it reads again.
+TEST_F(Rs232Pty, SendingNeverWaitsForAStalledDevice) {
+    ASSERT_EQ(Open(), 1);
+    const std::size_t filler = pty_.StopReading(0xEE);
+    ASSERT_GT(filler, 0u);
+
+    std::vector<std::uint8_t> sent;
+    for (int i = 0; i < 1000; ++i) {
+        sent.push_back(static_cast<std::uint8_t>(i * 7));
+        SENDBYTE(1, sent.back());
+    }
+    DTR(1, 0);
+    // Reception goes on meanwhile.
+    pty_.Write({0x31, 0x32});
+    EXPECT_EQ(Receive(1, 2), (std::vector<std::uint8_t>{0x31, 0x32}));
+
+    const std::vector<std::uint8_t> got = pty_.Read(filler + sent.size());
+    ASSERT_EQ(got.size(), filler + sent.size());
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin(), got.begin() + filler),
+              std::vector<std::uint8_t>(filler, 0xEE));
+    EXPECT_EQ(std::vector<std::uint8_t>(got.begin() + filler, got.end()), sent);
+    ExpectWorking(1, 0x42);
+}
+
+// While the device takes nothing, the library holds a bounded number of bytes; the rest are
+// dropped, and the trace says so once.
+TEST_F(Rs232Pty, FullSendQueueDropsTheRestAndSaysSo) {
+    setenv("RS232_TRACE", "1", 1);
+    test::StderrCapture capture;
+    ASSERT_EQ(Open(), 1);
+    unsetenv("RS232_TRACE");
+    const std::size_t filler = pty_.StopReading(0xEE);
+    constexpr std::size_t kSent = 3 * 4096;
+    for (std::size_t i = 0; i < kSent; ++i) {
+        SENDBYTE(1, static_cast<std::int16_t>(i % 251));
+    }
+    std::vector<std::uint8_t> got = pty_.Read(filler + kSent, 500);
+    const auto lines = capture.Take();
+    ASSERT_GT(got.size(), filler);
+    got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(filler));
+    // The first bytes, in order; the device may have found room for a few more meanwhile.
+    EXPECT_GE(got.size(), 4096u);
+    EXPECT_LT(got.size(), kSent);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+        ASSERT_EQ(got[i], i % 251) << "byte " << i;
+    }
+    int full = test::FindLine(lines, "send queue full");
+    EXPECT_GE(full, 0);
+    EXPECT_EQ(test::FindLine(lines, "send queue full", full + 1), -1) << "said once";
 }
 
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the

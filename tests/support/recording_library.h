@@ -65,6 +65,8 @@ public:
         return -1;
     }
 
+    core::OpenFailure LastOpenFailure(std::int16_t /*port*/) override { return openFailure; }
+
     // Queues bytes for READBYTE.
     void Receive(std::string_view bytes) {
         for (char byte : bytes) {
@@ -84,6 +86,8 @@ public:
     }
 
     std::int16_t openResult = 1;
+    // What LastOpenFailure answers: by default nothing, as a library with only the six routines.
+    core::OpenFailure openFailure;
     // Runs inside OPENCOM, before it returns: lets a test look at the caller's state mid-call.
     std::function<void()> onOpen;
     std::deque<std::int16_t> received;

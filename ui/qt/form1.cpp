@@ -207,7 +207,12 @@ void Form1::OpenPortClicked() {
         bytes[i] = ToCp1250(settingBoxes_[i]->currentText());
         texts[i] = bytes[i];
     }
-    SetCaption(statusLabel_, FromCp1250(terminal_.OpenPort(texts)));
+    const std::string_view status = terminal_.OpenPort(texts);
+    SetCaption(statusLabel_, FromCp1250(status));
+    // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
+    statusLabel_->setToolTip(status == core::kStatusFailed
+                                 ? QString::fromStdString(terminal_.OpenFailureText(texts))
+                                 : QString());
 }
 
 void Form1::SaveCaptureClicked() {

@@ -272,6 +272,26 @@ private slots:
         QCOMPARE(window_->Child<QLabel>("Label1")->text(), status);
     }
 
+    // Label1 keeps its designed text; why an open failed is its tooltip, when the library can
+    // tell, and only then.
+    void failedOpenShowsTheReasonAsTooltip() {
+        auto* label = window_->Child<QLabel>("Label1");
+        window_->library.openResult = 0;
+        window_->Click("Command1");
+        QCOMPARE(label->text(), QString("COM CHYBA"));
+        QCOMPARE(label->toolTip(), QString());
+
+        window_->library.openFailure = {korvel::core::OpenFailureReason::kPermission, "dialout"};
+        window_->Click("Command1");
+        QCOMPARE(label->text(), QString("COM CHYBA"));
+        QCOMPARE(label->toolTip(), QString("Přístup odepřen: uživatel není ve skupině dialout"));
+
+        window_->library.openResult = 1;
+        window_->Click("Command1");
+        QCOMPARE(label->text(), QString("COM OPEN"));
+        QCOMPARE(label->toolTip(), QString());
+    }
+
     void typedNumbersAreSent() {
         auto* text1 = window_->Child<QPlainTextEdit>("Text1");
         for (const char* number : {"65", "12", "7"}) {

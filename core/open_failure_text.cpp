@@ -1,0 +1,45 @@
+#include "open_failure_text.h"
+
+namespace korvel::core {
+
+namespace {
+
+// "text" or "text: detail" / "text (detail)", as the detail fits.
+std::string With(const char* text, const std::string& detail, const char* before,
+                 const char* after) {
+    return detail.empty() ? std::string(text) : text + (before + detail + after);
+}
+
+}  // namespace
+
+std::string OpenFailureText(const OpenFailure& failure) {
+    switch (failure.reason) {
+        case OpenFailureReason::kUnknown:
+            break;
+        case OpenFailureReason::kNoDevice:
+            return "Zařízení neexistuje";
+        case OpenFailureReason::kPermission:
+            // The detail is the group whose members may use the device.
+            return With("Přístup odepřen", failure.detail, ": uživatel není ve skupině ", "");
+        case OpenFailureReason::kHeld:
+            return With("Port používá jiný program", failure.detail, " (", ")");
+        case OpenFailureReason::kNotSerial:
+            return "Není to sériové zařízení";
+        case OpenFailureReason::kSettings:
+            return "Zařízení nepřijalo toto nastavení linky";
+        case OpenFailureReason::kOther:
+            return With("Jiná chyba", failure.detail, ": ", "");
+    }
+    return {};
+}
+
+std::string OpenFailureText(SerialLibrary& library, const SettingTexts& texts) {
+    // The library was asked only for a port above 0 with every setting in range.
+    const auto settings = ReadPortSettings(texts);
+    if (!settings || settings->port == 0) {
+        return {};
+    }
+    return OpenFailureText(library.LastOpenFailure(settings->port));
+}
+
+}  // namespace korvel::core

@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "device_identity.h"
+#include "device_kind_posix.h"
+
+namespace korvel::serial {
+
+// What the system says under `sysfs` (normally /sys) about the character device `device`: for a
+// USB adapter "usb VID:PID serial S interface I" or, without a serial number, "usb VID:PID at
+// PORT-PATH interface I"; for other hardware its place in the device tree ("device /devices/...");
+// "char MAJOR:MINOR" when the system has nothing more to say. A pseudo-terminal has no key.
+DeviceIdentity IdentifyCharDevice(DeviceNumber device, const std::string& sysfs);
+
+}  // namespace korvel::serial

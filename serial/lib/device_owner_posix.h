@@ -1,0 +1,22 @@
+#pragma once
+
+#include <sys/stat.h>
+
+#include <string>
+
+namespace korvel::serial {
+
+// Who may use or already uses a device, for the reason of a refused open. Each answer is empty
+// when the system does not tell.
+
+// The name of the program (other than this one) holding the device at `found` (what stat said
+// of its path): the holder of an flock on it, from /proc/locks, or else a program with the
+// device open, from /proc/*/fd (which shows only the user's own programs, or all to root).
+// `proc` is normally "/proc".
+std::string HolderName(const struct stat& found, const std::string& proc = "/proc");
+
+// The name of the group that owns the device at `found`, whose members may use it when its mode
+// says so: on Debian "dialout" for serial ports.
+std::string GroupName(const struct stat& found);
+
+}  // namespace korvel::serial

@@ -1,0 +1,30 @@
+#pragma once
+
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+
+#include <string>
+
+#include "display_store.h"
+#include "form1_layout.h"
+
+// Windows' own controls for the kinds of the layout table, made and placed as the table says.
+namespace korvel::ui {
+
+// The control for one row of the table, a child of `parent` with the row's control identifier,
+// its starting text and its list; not yet placed. The receive pane draws from `store`.
+HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE instance,
+                   const core::DisplayStore& store);
+
+// Places a drop-down combo box so that its field is exactly `rect`, and its list opens below.
+void PlaceComboBox(HWND combo, const RECT& rect, UINT dpi);
+
+// The stand-in faces of some systems run a little wider than the ones the layout was drawn for,
+// and two captions would lose their last letters: a label grows to the right, into free space,
+// until its text fits.
+void FitLabel(HWND label);
+
+// A control's whole text.
+std::wstring WindowText(HWND window);
+
+}  // namespace korvel::ui

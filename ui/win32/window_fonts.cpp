@@ -1,0 +1,86 @@
+#include "window_fonts.h"
+
+#include <utility>
+
+#include "system_text_win.h"
+
+namespace korvel::ui {
+
+namespace {
+
+HFONT MakeFont(const layout::FontSpec& spec, UINT dpi) {
+    LOGFONTW font{};
+    // A negative height asks for the character's em height, which is what a size in points means.
+    font.lfHeight = -layout::PointsToPixels(spec.points, static_cast<int>(dpi));
+    font.lfWeight = FW_NORMAL;
+    font.lfCharSet = static_cast<BYTE>(layout::kCentralEuropeanCharset);
+    font.lfOutPrecision = OUT_DEFAULT_PRECIS;
+    font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
+    font.lfQuality = DEFAULT_QUALITY;
+    font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
+    const std::wstring face = platform::Widen(spec.face);
+    lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
+    return CreateFontIndirectW(&font);
+}
+
+HFONT MakeDefaultFont(UINT dpi) {
+    NONCLIENTMETRICSW metrics{};
+    metrics.cbSize = sizeof(metrics);
+    if (SystemParametersInfoForDpi(SPI_GETNONCLIENTMETRICS, sizeof(metrics), &metrics, 0, dpi)) {
+        return CreateFontIndirectW(&metrics.lfMessageFont);
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+WindowFonts::WindowFonts(UINT dpi) : default_(MakeDefaultFont(dpi)) {
+    for (const layout::ControlSpec& control : layout::Controls()) {
+        const layout::FontSpec& spec = control.font;
+        if (spec.face.empty() || For(spec) != default_) {
+            continue;
+        }
+        fonts_.push_back({spec, MakeFont(spec, dpi)});
+    }
+}
+
+WindowFonts::~WindowFonts() {
+    Release();
+}
+
+WindowFonts::WindowFonts(WindowFonts&& other) noexcept
+    : fonts_(std::move(other.fonts_)), default_(std::exchange(other.default_, nullptr)) {
+    other.fonts_.clear();
+}
+
+WindowFonts& WindowFonts::operator=(WindowFonts&& other) noexcept {
+    if (this != &other) {
+        Release();
+        fonts_ = std::move(other.fonts_);
+        other.fonts_.clear();
+        default_ = std::exchange(other.default_, nullptr);
+    }
+    return *this;
+}
+
+HFONT WindowFonts::For(const layout::FontSpec& spec) const {
+    for (const Entry& entry : fonts_) {
+        if (entry.spec.face == spec.face && entry.spec.points == spec.points) {
+            return entry.font;
+        }
+    }
+    return default_;
+}
+
+void WindowFonts::Release() {
+    for (const Entry& entry : fonts_) {
+        DeleteObject(entry.font);
+    }
+    fonts_.clear();
+    if (default_ != nullptr) {
+        DeleteObject(default_);
+        default_ = nullptr;
+    }
+}
+
+}  // namespace korvel::ui
