@@ -8,7 +8,7 @@
 namespace korvel::core {
 
 // Why an open failed, in Czech, for the status label's tooltip: "Zařízení neexistuje",
-// "Přístup odepřen: uživatel není ve skupině dialout", "Port používá jiný program (minicom)" and
+// "Přístup odepřen: uživatel není ve skupině dialout", "Port používá jiný program (python3)" and
 // so on. Empty when the reason is not known. UTF-8.
 std::string OpenFailureText(const OpenFailure& failure);
 

@@ -42,9 +42,13 @@ HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE insta
             return CreateWindowExW(0, WC_BUTTONW, text.c_str(),
                                    kFocus | BS_PUSHBUTTON | BS_MULTILINE | BS_CENTER | BS_VCENTER,
                                    0, 0, 0, 0, parent, id, instance, nullptr);
-        case ControlKind::kLabel:
-            return CreateWindowExW(0, WC_STATICW, text.c_str(), kChild | SS_LEFT | SS_NOPREFIX, 0,
-                                   0, 0, 0, parent, id, instance, nullptr);
+        case ControlKind::kLabel: {
+            // The status label takes the mouse, so that its tooltip (why an open failed) shows.
+            const DWORD notify = spec.role == layout::Control::kStatusLabel ? SS_NOTIFY : 0;
+            return CreateWindowExW(0, WC_STATICW, text.c_str(),
+                                   kChild | SS_LEFT | SS_NOPREFIX | notify, 0, 0, 0, 0, parent, id,
+                                   instance, nullptr);
+        }
         case ControlKind::kSendPane: {
             HWND pane =
                 CreateWindowExW(WS_EX_CLIENTEDGE, WC_EDITW, text.c_str(),

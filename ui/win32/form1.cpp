@@ -92,6 +92,7 @@ bool Form1::Create(HINSTANCE instance, int show) {
 
     SetIcons(instance);
     BuildControls();
+    MakeStatusTip(instance);
     Layout(dpi_);
     SetTimer(hwnd_, kTimerId, static_cast<UINT>(window.timerInterval.count()), nullptr);
     ShowWindow(hwnd_, show);
@@ -274,10 +275,45 @@ void Form1::OpenPortClicked() {
         bytes[i] = ToCp1250(AsUtf16(WindowText(settingBoxes_[i])));
         texts[i] = bytes[i];
     }
-    const std::wstring status = AsWide(FromCp1250(terminal_.OpenPort(texts)));
+    const std::string_view result = terminal_.OpenPort(texts);
+    const std::wstring status = AsWide(FromCp1250(result));
     SetWindowTextW(statusLabel_, status.c_str());
     FitLabel(statusLabel_);
-    // The reason of a failed open, once the library reports one, goes to Label1's tooltip here.
+    // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
+    SetStatusTip(result == core::kStatusFailed ? terminal_.OpenFailureText(texts) : std::string());
+}
+
+void Form1::MakeStatusTip(HINSTANCE instance) {
+    statusTip_ =
+        CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr,
+                        WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX, CW_USEDEFAULT, CW_USEDEFAULT,
+                        CW_USEDEFAULT, CW_USEDEFAULT, hwnd_, nullptr, instance, nullptr);
+    if (statusTip_ == nullptr) {
+        return;  // the window works without it; only the reason stays unseen
+    }
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
+    tool.hwnd = frame_;
+    tool.uId = reinterpret_cast<UINT_PTR>(statusLabel_);
+    tool.lpszText = statusTipText_.data();
+    SendMessageW(statusTip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&tool));
+    // A long reason wraps instead of running off the screen.
+    SendMessageW(statusTip_, TTM_SETMAXTIPWIDTH, 0, MulDiv(400, static_cast<int>(dpi_), 96));
+}
+
+// An empty text shows no tooltip at all.
+void Form1::SetStatusTip(const std::string& utf8) {
+    if (statusTip_ == nullptr) {
+        return;
+    }
+    statusTipText_ = platform::Widen(utf8);
+    TTTOOLINFOW tool{};
+    tool.cbSize = sizeof(tool);
+    tool.hwnd = frame_;
+    tool.uId = reinterpret_cast<UINT_PTR>(statusLabel_);
+    tool.lpszText = statusTipText_.data();
+    SendMessageW(statusTip_, TTM_UPDATETIPTEXTW, 0, reinterpret_cast<LPARAM>(&tool));
 }
 
 void Form1::SaveCaptureClicked() {

@@ -40,6 +40,9 @@ private:
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
     void SetIcons(HINSTANCE instance);
+    // The status label's tooltip, which holds why the last open failed.
+    void MakeStatusTip(HINSTANCE instance);
+    void SetStatusTip(const std::string& utf8);
     void BuildControls();
     HWND MakeControl(const layout::ControlSpec& spec);
     // Places every control and gives it its font for `dpi`.
@@ -77,6 +80,8 @@ private:
     HWND frame_ = nullptr;
     std::array<HWND, 6> settingBoxes_{};  // port, baud rate, parity, data bits, stop bits, buffer
     HWND statusLabel_ = nullptr;
+    HWND statusTip_ = nullptr;
+    std::wstring statusTipText_;  // the tooltip keeps a pointer to it
     HWND sendPane_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
 };

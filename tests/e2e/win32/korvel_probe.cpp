@@ -286,6 +286,18 @@ std::string Box() {
     return "{\"title\":null}";
 }
 
+// The text of the program's tooltip while one shows; null when none does.
+std::string Tip() {
+    for (HWND window : ProgramWindows()) {
+        wchar_t className[64] = {};
+        GetClassNameW(window, className, 64);
+        if (std::wstring(className) == L"tooltips_class32" && IsWindowVisible(window)) {
+            return "{\"tip\":" + Json(Text(window)) + "}";
+        }
+    }
+    return "{\"tip\":null}";
+}
+
 std::string Version(const std::string& path) {
     const std::wstring file = Widen(path);
     DWORD ignored = 0;
@@ -353,6 +365,9 @@ std::string Answer(const std::string& line) {
     }
     if (command == "box") {
         return Box();
+    }
+    if (command == "tip") {
+        return Tip();
     }
     if (command == "layout") {
         return Layout();

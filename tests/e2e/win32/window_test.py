@@ -338,6 +338,30 @@ class SettingTextsTest(WineWindow):
                 opens += 1
 
 
+class FailedOpenTest(WineWindow):
+    def test_label1_keeps_its_text_and_its_tooltip_says_why(self):
+        self.start_program(LIBRARY)
+        folder = tempfile.TemporaryDirectory()
+        self.addCleanup(folder.cleanup)
+        path = os.path.join(folder.name, "text")
+        # Nothing in the prefix leads to COM3.
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("3 COM3")
+        self.assertTrue(probe.ask(f"set Combo1 {windows_path(path)}")["ok"])
+        self.click("Command1")
+        self.wait_text("Label1", "COM CHYBA")
+        x, y = self.controls["Label1"]["centre"]
+        screen.xdotool("mousemove", x, y)
+        shown = [None]
+
+        def tip_shows():
+            screen.xdotool("mousemove", x + 1, y)
+            shown[0] = probe.ask("tip")["tip"]
+            return shown[0] is not None
+        wait_until(tip_shows, SLOW, "the status label's tooltip", interval=0.5)
+        self.assertEqual(shown[0], "Zařízení neexistuje")
+
+
 class SerialPortTest(WineWindow):
     """Our RS232.dll with COM1 on the pseudo-terminal. A pseudo-terminal has no modem lines, so
     DTR and RTS fail there; the window carries on without a word."""
