@@ -8,12 +8,18 @@ took to answer, and whether DATA.TXT holds every byte. It builds nothing: build 
     cmake --build build -j2
     bench/throughput.py --build build
 
+Given several build folders (--build A B), it compares them: every run is made once per build,
+one build right after the other, so that a change in the machine's load falls on all of them
+alike; after the tables it prints, per kind of run, the medians side by side and the ratio of
+each build's figure to the first build's. The virtual device of the first build serves them all.
+
 How each figure is taken (MB is 2^20 bytes):
 - displayed: from the click on "Otevřít COM" to the end of the last stretch of work of the
   program's window thread, sampled every millisecond or so from /proc (the window thread works on
   every tick that drained bytes, and only for a few microseconds on a tick that found none). A
   DATA.TXT save made afterwards must hold every byte sent, so an early end would show as a loss.
-- CPU s/MB: user + system time of every thread of the program over the same span.
+- CPU s/MB: user + system time of every thread of the program over the same span; "window
+  CPU s/MB" the window thread's alone (drain, store, pane), without the serial library's reader.
 - memory: peak resident size (VmHWM) minus the resident size before the port opened, per byte.
 - ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
   window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
@@ -22,6 +28,9 @@ How each figure is taken (MB is 2^20 bytes):
   the ping was out; the rest of the round trip it slept, and the delay was elsewhere.
 - longest work: the longest stretch in which the window thread was running or waiting for a CPU
   without sleeping, and the CPU time in it: a tick's drain and the repaint it asks for.
+- window / others ran, waited: over the whole run, the seconds the window thread and the other
+  threads together (the serial library's reader, Qt's) ran and waited for a CPU. A reader that
+  waits long cannot keep the library's buffer filled, and the display waits for it.
 - fifths: CPU per MB while the first and the last fifth of the bytes were received. The received
   count (the program's rchar) stands for the displayed count only while the display keeps up, so
   the figure is given only for the paced runs, paced below the display rate, and left out when
@@ -120,6 +129,34 @@ class Proc:
             except (FileNotFoundError, ProcessLookupError):
                 pass  # a thread that ended between the listing and the read
         return total
+
+
+    def other_threads_ns(self):
+        """(name, running ns, waiting for a CPU ns) of each thread but the window's, by id."""
+        times = {}
+        for tid in os.listdir(f"/proc/{self.pid}/task"):
+            if int(tid) == self.pid:
+                continue
+            try:
+                with open(f"/proc/{self.pid}/task/{tid}/comm") as f:
+                    name = f.read().strip()
+                times[tid] = (name, *self.thread_ns(tid))
+            except (FileNotFoundError, ProcessLookupError):
+                pass
+        return times
+
+
+def waits(before, after):
+    """Seconds run and waited for a CPU between two readings of other_threads_ns, and the CPU
+    seconds by thread name; a thread that started in between counts from its start."""
+    ran = waited = 0
+    by_name = {}
+    for tid, (name, running, waiting) in after.items():
+        start = before.get(tid, (name, 0, 0))
+        ran += running - start[1]
+        waited += waiting - start[2]
+        by_name[name] = by_name.get(name, 0) + (running - start[1]) / 1e9
+    return ran / 1e9, waited / 1e9, by_name
 
 
 class Sampler:
@@ -225,9 +262,9 @@ def last_record(path):
     return record[HEADER.match(record).end():-2]
 
 
-def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
+def run_once(args, build, screen, folder, pattern, pattern_path, count, rate=None):
     link = os.path.join(folder, "com1")
-    device = start([os.path.join(args.build, "korvel-device"), "--send-file", pattern_path,
+    device = start([os.path.join(args.build[0], "korvel-device"), "--send-file", pattern_path,
                     "--repeat", "--bytes", str(count), "--link", link] +
                    (["--rate", str(rate)] if rate else []),
                    stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
@@ -251,7 +288,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
     if os.path.exists(capture):
         os.unlink(capture)
     with open(os.path.join(folder, "korvel.log"), "wb") as log:
-        program = start([os.path.join(args.build, "korvel")], cwd=folder, env=env, stdout=log,
+        program = start([os.path.join(build, "korvel")], cwd=folder, env=env, stdout=log,
                         stderr=subprocess.STDOUT, start_new_session=True)
     pinger = sampler = None
     try:
@@ -265,6 +302,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         time.sleep(0.3)
         rss_before = proc.status("VmRSS")
         ticks_before, ns_before, rchar_before = proc.cpu_ticks(), proc.all_threads_ns(), proc.rchar()
+        window_before, others_before = proc.thread_ns(program.pid), proc.other_threads_ns()
         clicked = time.monotonic()
         screen.click(window, *COMMAND1)
         if not done.wait(args.timeout):
@@ -279,6 +317,7 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
         saving = time.monotonic()
         end = sampler.last_work(saving)
         ticks, ns, hwm = proc.cpu_ticks(), proc.all_threads_ns(), proc.status("VmHWM")
+        window_after, others_after = proc.thread_ns(program.pid), proc.other_threads_ns()
         received_end = next((s[0] for s in sampler.samples if s[4] - rchar_before >= count), None)
         pinger.stop()
         sampler.stop()
@@ -336,6 +375,14 @@ def run_once(args, screen, folder, pattern, pattern_path, count, rate=None):
             "unanswered": pinger.unanswered,
             "work max ms": work_wall * 1000,
             "work CPU ms": work_cpu * 1000,
+            "window CPU s/MB": (window_after[0] - window_before[0]) / 1e9 / (count / MB),
+            "window ran s": (window_after[0] - window_before[0]) / 1e9,
+            "window waited s": (window_after[1] - window_before[1]) / 1e9,
+            "others ran s": waits(others_before, others_after)[0],
+            "others waited s": waits(others_before, others_after)[1],
+            "others by name": " ".join(
+                f"{name}:{seconds:.3f}"
+                for name, seconds in sorted(waits(others_before, others_after)[2].items())),
             "fifth 1 s/MB": first,
             "fifth 5 s/MB": last,
             "last/first": last / first if first and last else None,
@@ -386,10 +433,61 @@ def logic_benchmarks(build):
         subprocess.run([program, "--benchmark_counters_tabular=true"], check=False)
 
 
+# Per kind of run, how the runs of one build are summed up for the comparison.
+COMPARED = (
+    ("MB/s displayed", statistics.median, "median"),
+    ("MB/s displayed", min, "lowest"),
+    ("CPU s/MB", statistics.median, "median"),
+    ("window CPU s/MB", statistics.median, "median"),
+    ("growth B/B", statistics.median, "median"),
+    ("peak RSS MB", max, "highest"),
+    ("ping max ms", max, "highest"),
+    ("ping p99 ms", statistics.median, "median"),
+    ("pings > 50 ms", sum, "all runs"),
+    ("work max ms", max, "highest"),
+)
+
+
+def print_comparison(builds, rows):
+    """Per kind of run (size, pacing), each build's summed-up figures and their ratio to the first
+    build's."""
+    kinds = []
+    for row in rows[builds[0]]:
+        kind = (row["MB"], row["paced MB/s"])
+        if kind not in kinds:
+            kinds.append(kind)
+    names = [os.path.basename(b) or b for b in builds]
+    for size, paced in kinds:
+        runs = {b: [r for r in rows[b] if (r["MB"], r["paced MB/s"]) == (size, paced)]
+                for b in builds}
+        title = f"{size:g} MB" + (f" paced at {paced:g} MB/s" if paced else "")
+        print(f"\n{title}, {len(runs[builds[0]])} run(s) per build:")
+        header = f"{'':<28}" + "".join(f"{n[-12:]:>13}" for n in names)
+        header += "".join(f"{'/ ' + names[0][-10:]:>13}" for _ in names[1:])
+        print(header)
+        for key, reduce, how in COMPARED:
+            values = []
+            for b in builds:
+                figures = [r[key] for r in runs[b] if r[key] is not None]
+                values.append(reduce(figures) if figures else None)
+            cells = "".join(f"{v:>13.4g}" if v is not None else f"{'-':>13}" for v in values)
+            for v in values[1:]:
+                ok = v is not None and values[0]
+                cells += f"{v / values[0]:>13.2f}" if ok else f"{'-':>13}"
+            print(f"{key + ' (' + how + ')':<28}{cells}")
+        verdicts = ["all" if all(r["all bytes"] == "yes" for r in runs[b]) else "NOT all"
+                    for b in builds]
+        print(f"{'bytes in DATA.TXT':<28}" + "".join(f"{v:>13}" for v in verdicts))
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
-    parser.add_argument("--build", default="build", help="the build folder (default: build)")
+    parser.add_argument("--build", nargs="+", default=["build"],
+                        help="the build folder (default: build); several are compared, run by "
+                             "run, the first one counting as the baseline")
     parser.add_argument("--sizes", default="1,10,50", help="megabytes to stream, comma-separated")
+    parser.add_argument("--repeat", type=int, default=1,
+                        help="how many times to stream each size (default 1)")
     parser.add_argument("--paced", type=float, default=12,
                         help="MB/s of a last, paced 50 MB run, slow enough for the display to keep "
                              "up, for the fifths (default 12; 0: none)")
@@ -399,38 +497,55 @@ def main():
     parser.add_argument("--timeout", type=float, default=300, help="seconds allowed per step")
     parser.add_argument("--no-logic", action="store_true", help="skip the logic benchmark")
     args = parser.parse_args()
-    args.build = os.path.abspath(args.build)
-    for name in ("korvel", "korvel-device"):
-        if not os.access(os.path.join(args.build, name), os.X_OK):
-            sys.exit(f"{args.build}/{name} is missing: build first")
+    args.build = [os.path.abspath(b) for b in args.build]
+    for build in args.build:
+        for name in ("korvel", "korvel-device"):
+            if not os.access(os.path.join(build, name), os.X_OK):
+                sys.exit(f"{build}/{name} is missing: build first")
 
     print(f"{time.strftime('%Y-%m-%d %H:%M')}, {os.cpu_count()} CPUs, "
           f"load average {os.getloadavg()[0]:.2f} (other work on the machine skews every figure)")
     xvfb = Xvfb()
-    rows = []
+    rows = {build: [] for build in args.build}
+    loads = []
+
+    def each_build(what, count, rate=None):
+        for build in args.build:
+            label = f" ({os.path.basename(build)})" if len(args.build) > 1 else ""
+            print(f"{what}{label} ...", flush=True)
+            loads.append(os.getloadavg()[0])
+            rows[build].append(run_once(args, build, screen, folder, pattern, pattern_path, count,
+                                        rate))
     try:
         screen = Screen(xvfb.display)
         with tempfile.TemporaryDirectory() as folder:
             pattern_path = os.path.join(folder, "lines.bin")
             pattern = stream_file(pattern_path)
             for size in (int(s) for s in args.sizes.split(",") if s):
-                print(f"streaming {size} MB ...", flush=True)
-                rows.append(run_once(args, screen, folder, pattern, pattern_path, size * MB))
+                for run in range(args.repeat):
+                    counted = f" ({run + 1})" if args.repeat > 1 else ""
+                    each_build(f"streaming {size} MB{counted}", size * MB)
             for run in range(args.paced_runs if args.paced else 0):
-                print(f"streaming 50 MB paced at {args.paced:g} MB/s ({run + 1}) ...", flush=True)
-                rows.append(run_once(args, screen, folder, pattern, pattern_path, 50 * MB,
-                                     int(args.paced * MB)))
+                each_build(f"streaming 50 MB paced at {args.paced:g} MB/s ({run + 1})", 50 * MB,
+                           int(args.paced * MB))
     finally:
         xvfb.close()
-    print_table(rows)
-    for key in ("last/first", "window last/first"):
-        ratios = sorted(row[key] for row in rows if row[key] is not None)
-        if ratios:
-            print(f"{key} over the paced runs: median {statistics.median(ratios):.2f}, "
-                  f"{ratios[0]:.2f} to {ratios[-1]:.2f}")
-    print(f"load average after: {os.getloadavg()[0]:.2f}")
+    for build in args.build:
+        if len(args.build) > 1:
+            print(f"\n== {build}")
+        print_table(rows[build])
+        for key in ("last/first", "window last/first"):
+            ratios = sorted(row[key] for row in rows[build] if row[key] is not None)
+            if ratios:
+                print(f"{key} over the paced runs: median {statistics.median(ratios):.2f}, "
+                      f"{ratios[0]:.2f} to {ratios[-1]:.2f}")
+    if len(args.build) > 1:
+        print_comparison(args.build, rows)
+    print(f"\nload average before each run: {min(loads):.2f} to {max(loads):.2f}; "
+          f"after: {os.getloadavg()[0]:.2f}")
     if not args.no_logic:
-        logic_benchmarks(args.build)
+        for build in args.build:
+            logic_benchmarks(build)
 
 
 if __name__ == "__main__":

@@ -22,16 +22,13 @@ double RoundHalfToEven(double value) {
     return std::fmod(below, 2.0) == 0.0 ? below : below + 1.0;
 }
 
-// A line is finished by Enter, CR LF; at most its last three characters before it count.
-constexpr std::size_t kTailLength = 5;
-
 }  // namespace
 
 std::optional<std::uint8_t> ByteToSend(std::string_view text) {
     if (text.empty() || text.back() != '\n') {
         return std::nullopt;
     }
-    const std::string_view tail = text.substr(text.size() - std::min(text.size(), kTailLength));
+    const std::string_view tail = text.substr(text.size() - std::min(text.size(), kSendTailLength));
     const double value = LeadingNumber(tail);
     if (!std::isfinite(value)) {
         return std::nullopt;

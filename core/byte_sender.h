@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -7,6 +8,11 @@
 #include "serial_library.h"
 
 namespace korvel::core {
+
+// How many characters at the end of the send pane's text the rule reads: a line is finished by
+// Enter, CR LF, so at most its last three characters before it count. A window need hand over
+// no more than this.
+inline constexpr std::size_t kSendTailLength = 5;
 
 // The send pane's rule: when the text ends with a line feed, the number read from its last five
 // characters, rounded half to even and reduced to its low 8 bits. Empty when the text does not

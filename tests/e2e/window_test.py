@@ -15,6 +15,8 @@ from e2e_support import (COMMAND1, COMMAND3, COMMAND6, FRAME, TEXT1, HarnessErro
 
 PROGRAM = required_program("KORVEL_PROGRAM")
 DEVICE = required_program("KORVEL_DEVICE")
+# A librs232.so that logs each call to the file KORVEL_CALL_LOG names.
+CALL_LOG_LIBRARY = os.environ.get("KORVEL_CALL_LOG_LIBRARY")
 
 HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
 SLOW = 90  # seconds for anything that needs the program to start or answer (sanitizer builds)
@@ -58,8 +60,9 @@ class WindowSession(unittest.TestCase):
         self.addCleanup(self.xvfb.close)
         self.screen = Screen(self.xvfb.display)
 
-    def start_program(self, port_path):
+    def start_program(self, port_path, **extra_env):
         env = program_environment(self.xvfb.display, port_path, self.folder.name)
+        env.update(extra_env)
         # The program's messages go to a file: a pipe nobody reads could fill and stall it.
         self.log_path = os.path.join(self.folder.name, "korvel.log")
         with open(self.log_path, "wb") as log:
@@ -159,6 +162,71 @@ class WindowTest(WindowSession):
         device.output.wait_for("terminal closed the port", SLOW)
         code, lines = device.stop(signal.SIGINT)
         self.assertEqual((code, lines[-1]), (0, "sent 4 bytes, received 1 bytes"))
+
+
+class QuitSignalTest(WindowSession):
+    """A kill, a logout or Ctrl+C in the starting terminal runs the quit sequence: DTR off, RTS off
+    and the port closed, once, and the program ends with the status a shell shows for the
+    signal."""
+
+    def test_each_signal_runs_the_quit_sequence_once(self):
+        if not CALL_LOG_LIBRARY:
+            self.skipTest("KORVEL_CALL_LOG_LIBRARY is not set; run the test through ctest")
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+            with self.subTest(signal=sig.name):
+                log = os.path.join(self.folder.name, f"calls-{sig.name}.txt")
+                self.start_program("unused", KORVEL_CALL_LOG=log,
+                                   LD_LIBRARY_PATH=os.path.dirname(CALL_LOG_LIBRARY))
+                self.click(COMMAND1)
+                wait_until(lambda: os.path.exists(log), self.slow, "the open to reach the library")
+                self.program.send_signal(sig)
+                self.assertEqual(self.program.wait(timeout=self.slow), 128 + sig,
+                                 self.program_messages())
+                with open(log) as f:
+                    calls = f.read().splitlines()
+                self.assertEqual(calls, ["OPENCOM 1 1200 0 8 0 100 1", "DTR 1 0", "RTS 1 0",
+                                         "CLOSECOM 1"])
+
+    def test_sigterm_closes_the_virtual_device_port(self):
+        link = os.path.join(self.folder.name, "com1")
+        device = VirtualDevice(DEVICE, "--link", link)
+        self.addCleanup(device.close)
+        self.start_program(link)
+        self.click(COMMAND1)
+        device.output.wait_for("terminal opened the port", SLOW)
+        self.program.send_signal(signal.SIGTERM)
+        self.assertEqual(self.program.wait(timeout=self.slow), 128 + signal.SIGTERM,
+                         self.program_messages())
+        device.output.wait_for("terminal closed the port", SLOW)
+
+
+class NoDisplayTest(unittest.TestCase):
+    """Without a display to show the window on, the program says so in one line and ends with
+    status 1, not with the toolkit's abort and a core dump."""
+
+    def test_one_line_and_status_1(self):
+        taken = {int(name[1:]) for name in os.listdir("/tmp/.X11-unix")
+                 if name[1:].isdigit()} if os.path.isdir("/tmp/.X11-unix") else set()
+        free = next(n for n in range(90, 1000) if n not in taken)
+        with tempfile.TemporaryDirectory() as folder:
+            for display, reason in ((None, "DISPLAY is not set"),
+                                    (f":{free}", f"the display :{free} cannot be reached")):
+                with self.subTest(display=display):
+                    env = {k: v for k, v in os.environ.items()
+                           if k not in ("DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM",
+                                        "XDG_SESSION_TYPE", "LD_LIBRARY_PATH")}
+                    env["XDG_RUNTIME_DIR"] = folder
+                    if display:
+                        env["DISPLAY"] = display
+                    result = subprocess.run([PROGRAM], cwd=folder, env=env, capture_output=True,
+                                            text=True, timeout=SLOW)
+                    self.assertEqual(result.returncode, 1, result.stderr)
+                    lines = result.stderr.splitlines()
+                    self.assertEqual(len(lines), 1, result.stderr)
+                    self.assertTrue(lines[0].startswith("korvel: cannot show the window: "),
+                                    lines[0])
+                    self.assertIn(reason, lines[0])
+                    self.assertEqual(result.stdout, "")
 
 
 if __name__ == "__main__":

@@ -7,12 +7,13 @@
 #include <QFrame>
 #include <QLabel>
 #include <QMessageBox>
-#include <QPlainTextEdit>
 #include <QTimer>
 #include <QtMath>
+#include <chrono>
 
 #include "cp1250_text.h"
 #include "receive_pane.h"
+#include "send_pane.h"
 #include "send_pane_tail.h"
 #include "wrapping_button.h"
 
@@ -28,6 +29,12 @@ namespace {
 using layout::Control;
 using layout::ControlKind;
 using layout::ControlSpec;
+
+// Between two slices of a long drain. A timer not yet due when a slice ends lets the event loop
+// first handle what arrived meanwhile (input, paints, a window manager's ping), so the window
+// answers within one slice. A zero-time timer does not promise that: Qt's GLib event loop may run
+// it before the window system's events, and a ping was seen waiting through two slices.
+constexpr std::chrono::milliseconds kNextSliceDelay{1};
 
 // The layout's twips are drawn for 96 dots per inch, 15 to the pixel; Qt scales its pixels for
 // screens of higher resolution itself.
@@ -93,15 +100,6 @@ QComboBox* MakeComboBox(QWidget* parent, const ControlSpec& spec) {
     return combo;
 }
 
-QPlainTextEdit* MakeSendPane(QWidget* parent) {
-    auto* pane = new QPlainTextEdit(parent);
-    pane->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    pane->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    pane->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    pane->setTabChangesFocus(true);
-    return pane;
-}
-
 QLabel* MakeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -125,6 +123,10 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
     timer_ = new QTimer(this);
     timer_->setObjectName(Text(window.timerName));
     timer_->setInterval(window.timerInterval);
+    drainTimer_ = new QTimer(this);
+    drainTimer_->setSingleShot(true);
+    drainTimer_->setTimerType(Qt::PreciseTimer);
+    drainTimer_->setInterval(kNextSliceDelay);
     BindEvents();
     timer_->start();
     sendPane_->setFocus();
@@ -152,7 +154,7 @@ void Form1::BuildControls() {
                 widget = MakeLabel(parent);
                 break;
             case ControlKind::kSendPane:
-                widget = sendPane_ = MakeSendPane(parent);
+                widget = sendPane_ = new SendPane(parent);
                 break;
             case ControlKind::kReceivePane:
                 widget = receivePane_ = new ReceivePane(terminal_.Display(), parent);
@@ -195,9 +197,10 @@ void Form1::BindEvents() {
     connect(clearBothButton_, &QPushButton::clicked, this, &Form1::ClearBothPanes);
     connect(saveButton_, &QPushButton::clicked, this, &Form1::SaveCaptureClicked);
     // Runs at once inside whatever changed the text, the clear commands included.
-    connect(sendPane_, &QPlainTextEdit::textChanged, this,
+    connect(sendPane_, &SendPane::Change, this,
             [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
+    connect(drainTimer_, &QTimer::timeout, this, &Form1::DrainReceived);
 }
 
 void Form1::OpenPortClicked() {
@@ -224,8 +227,19 @@ void Form1::SaveCaptureClicked() {
 }
 
 void Form1::Tick() {
-    if (terminal_.PollReceived().bytesRead > 0) {
-        receivePane_->ContentAppended();
+    DrainReceived();
+}
+
+void Form1::DrainReceived() {
+    const core::PollResult result = terminal_.PollReceived();
+    if (result.bytesRead > 0) {
+        // A line break shows at once; other bytes show with the next repaint.
+        receivePane_->ContentAppended(result.lineBreak);
+    }
+    if (result.budgetUsed) {
+        // The next slice follows at once rather than at the next tick, so the display keeps up
+        // with the drain's own speed; restarting a pending timer keeps a single chain.
+        drainTimer_->start();
     }
 }
 
@@ -244,15 +258,17 @@ void Form1::ClearBothPanes() {
 }
 
 void Form1::QuitProgram() {
+    Quit(0);
+}
+
+void Form1::Quit(int exitStatus) {
     CloseOnce();
-    timer_->stop();
     // exit(), not quit(): quit() would close the window and run the close sequence again.
-    QCoreApplication::exit(0);
+    QCoreApplication::exit(exitStatus);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
     CloseOnce();
-    timer_->stop();
     event->accept();
 }
 
@@ -261,6 +277,8 @@ void Form1::CloseOnce() {
         return;
     }
     closed_ = true;
+    timer_->stop();
+    drainTimer_->stop();
     terminal_.Shutdown();
 }
 

@@ -9,12 +9,12 @@
 class QComboBox;
 class QFrame;
 class QLabel;
-class QPlainTextEdit;
 class QTimer;
 
 namespace korvel::ui {
 
 class ReceivePane;
+class SendPane;
 class WrappingButton;
 
 // The program's one window. It builds the controls of the layout table at their fixed places and
@@ -25,6 +25,10 @@ class Form1 : public QWidget {
 
 public:
     explicit Form1(core::Terminal& terminal, QWidget* parent = nullptr);
+
+    // What Command3 does: the close sequence (unless it already ran), then the program's event
+    // loop ends at once with `exitStatus`, without the window's close handling.
+    void Quit(int exitStatus);
 
 protected:
     // The close box, the system menu or the keyboard: the close sequence, then the window goes.
@@ -38,6 +42,9 @@ private:
     void OpenPortClicked();
     void SaveCaptureClicked();
     void Tick();
+    // One slice of the receive drain, at most the poller's time budget; while bytes still wait
+    // after it, the next slice follows once the event loop has handled what is waiting.
+    void DrainReceived();
     void ClearSendPane();
     void ClearReceivePane();
     void ClearBothPanes();
@@ -64,9 +71,10 @@ private:
     WrappingButton* clearReceiveButton_ = nullptr;
     WrappingButton* quitButton_ = nullptr;
     QLabel* statusLabel_ = nullptr;
-    QPlainTextEdit* sendPane_ = nullptr;
+    SendPane* sendPane_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
     QTimer* timer_ = nullptr;
+    QTimer* drainTimer_ = nullptr;
 };
 
 }  // namespace korvel::ui

@@ -2,9 +2,10 @@
 
 #include <QFontMetricsF>
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
-#include "cp1250.h"
+#include "cp1250_text.h"
 
 namespace korvel::ui {
 
@@ -26,15 +27,18 @@ QChar LineMetrics::Glyph(std::uint8_t byte) {
     if (byte == 0x7F) {
         return QChar(static_cast<char16_t>(0x2421));  // SYMBOL FOR DELETE
     }
-    const char32_t character = core::DecodeCp1250(byte);
-    if (character >= 0x80 && character < 0xA0) {
+    const QChar character = Cp1250Char(byte);
+    if (character.unicode() >= 0x80 && character.unicode() < 0xA0) {
         return QChar(QChar::ReplacementCharacter);
     }
-    return QChar(static_cast<char16_t>(character));
+    return character;
 }
 
 bool LineMetrics::IsControl(std::uint8_t byte) {
-    const char32_t character = core::DecodeCp1250(byte);
+    if (byte == kTab) {
+        return false;
+    }
+    const char16_t character = Cp1250Char(byte).unicode();
     return character < 0x20 || (character >= 0x7F && character < 0xA0);
 }
 
@@ -52,19 +56,25 @@ void LineMetrics::SetFont(const QFont& font) {
     Reset();
 }
 
-qreal LineMetrics::Sum(std::size_t offset, std::size_t count) {
-    qreal sum = 0;
+qreal LineMetrics::NextTabStop(qreal x) const {
+    const qreal distance = TabStopDistance();
+    // A tab that starts on a stop reaches the next one; the small allowance keeps a position
+    // summed to a stop, a hair short of it by rounding, from counting as before it.
+    return (std::floor(x / distance + 1e-6) + 1) * distance;
+}
+
+qreal LineMetrics::Walk(std::size_t offset, std::size_t count, qreal x) {
     while (count > 0) {
         const std::size_t block = std::min(count, kSumBlock);
         scratch_.clear();
         store_.CopyBytes(offset, block, scratch_);
         for (char byte : scratch_) {
-            sum += advance_[static_cast<std::uint8_t>(byte)];
+            x = Next(x, static_cast<std::uint8_t>(byte));
         }
         offset += block;
         count -= block;
     }
-    return sum;
+    return x;
 }
 
 LineMetrics::Checkpoints& LineMetrics::Measure(std::size_t line, std::size_t index, qreal x) {
@@ -76,7 +86,7 @@ LineMetrics::Checkpoints& LineMetrics::Measure(std::size_t line, std::size_t ind
     const std::size_t length = store_.LineLength(line);
     while ((points.size() - 1) * kStep + kStep <= std::min(index, length) && points.back() <= x) {
         const std::size_t from = (points.size() - 1) * kStep;
-        points.push_back(points.back() + Sum(start + from, kStep));
+        points.push_back(Walk(start + from, kStep, points.back()));
     }
     return points;
 }
@@ -84,11 +94,11 @@ LineMetrics::Checkpoints& LineMetrics::Measure(std::size_t line, std::size_t ind
 qreal LineMetrics::X(std::size_t line, std::size_t index) {
     const std::size_t start = store_.LineStart(line);
     if (index <= kScanLimit) {
-        return Sum(start, index);
+        return Walk(start, index, 0);
     }
     const Checkpoints& points = Measure(line, index, kNoLimit);
     const std::size_t covered = std::min(index / kStep, points.size() - 1);
-    return points[covered] + Sum(start + covered * kStep, index - covered * kStep);
+    return Walk(start + covered * kStep, index - covered * kStep, points[covered]);
 }
 
 std::size_t LineMetrics::IndexAtOrBefore(std::size_t line, qreal x) {
@@ -111,7 +121,7 @@ std::size_t LineMetrics::IndexAtOrBefore(std::size_t line, qreal x) {
         scratch_.clear();
         store_.CopyBytes(start + index, block, scratch_);
         for (char byte : scratch_) {
-            const qreal next = left + advance_[static_cast<std::uint8_t>(byte)];
+            const qreal next = Next(left, static_cast<std::uint8_t>(byte));
             if (next > x) {
                 return index;
             }
@@ -129,7 +139,7 @@ std::size_t LineMetrics::NearestIndex(std::size_t line, qreal x) {
     }
     const qreal left = X(line, index);
     const auto byte = static_cast<std::uint8_t>(store_.At(store_.LineStart(line) + index));
-    return x - left > advance_[byte] / 2 ? index + 1 : index;
+    return x - left > (Next(left, byte) - left) / 2 ? index + 1 : index;
 }
 
 }  // namespace korvel::ui

@@ -40,7 +40,7 @@ void LinePainter::Paint(QPainter& painter, const QPalette& palette, std::size_t 
     }
     std::string bytes;
     store_.CopyBytes(start + firstShown, std::min(length - firstShown, kMaxDrawnBytes), bytes);
-    const qreal x = metrics_.X(line, firstShown) - view.scroll;
+    const qreal x = metrics_.X(line, firstShown);
     PaintBytes(painter, bytes, x, top, palette.color(QPalette::Text), view);
     if (!selected.isEmpty()) {
         painter.save();
@@ -57,23 +57,26 @@ void LinePainter::PaintBytes(QPainter& painter, const std::string& bytes, qreal 
     QString run;
     qreal runStart = x;
     const auto flush = [&] {
-        painter.drawText(QPointF(runStart, baseline), run);
+        painter.drawText(QPointF(runStart - view.scroll, baseline), run);
         run.clear();
     };
     for (char byte : bytes) {
-        if (x > view.width) {
+        if (x - view.scroll > view.width) {
             break;
         }
         const auto code = static_cast<std::uint8_t>(byte);
-        const qreal advance = metrics_.Advance(code);
-        if (LineMetrics::IsControl(code)) {
+        const qreal next = metrics_.Next(x, code);
+        if (code == LineMetrics::kTab) {
             flush();
-            PaintControl(painter, code, QRectF(x, top, advance, view.lineHeight));
-            runStart = x + advance;
+            runStart = next;
+        } else if (LineMetrics::IsControl(code)) {
+            flush();
+            PaintControl(painter, code, QRectF(x - view.scroll, top, next - x, view.lineHeight));
+            runStart = next;
         } else {
             run += LineMetrics::Glyph(code);
         }
-        x += advance;
+        x = next;
     }
     flush();
 }

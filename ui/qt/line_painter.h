@@ -37,7 +37,8 @@ public:
                std::pair<std::size_t, std::size_t> selection, const View& view);
 
 private:
-    // Draws bytes from x on, as far as the view reaches; control codes as boxes.
+    // Draws bytes from the line's position x on, as far as the view reaches; control codes as
+    // boxes, tabs as blank space to the next tab stop.
     void PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
                     const QColor& color, const View& view);
     void PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell);

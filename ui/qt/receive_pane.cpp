@@ -12,7 +12,7 @@
 #include <limits>
 #include <string>
 
-#include "cp1250.h"
+#include "copied_text.h"
 
 namespace korvel::ui {
 
@@ -38,7 +38,7 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
     ApplyFont();
 }
 
-void ReceivePane::ContentAppended() {
+void ReceivePane::ContentAppended(bool redrawNow) {
     if (caret_ > store_.Size() || anchor_ > store_.Size()) {
         anchor_ = caret_ = 0;
     }
@@ -47,7 +47,11 @@ void ReceivePane::ContentAppended() {
     if (follow) {
         verticalScrollBar()->setValue(verticalScrollBar()->maximum());
     }
-    viewport()->update();
+    if (redrawNow) {
+        viewport()->repaint();
+    } else {
+        viewport()->update();
+    }
 }
 
 void ReceivePane::ContentReplaced() {
@@ -55,7 +59,7 @@ void ReceivePane::ContentReplaced() {
     preferredX_ = -1;
     metrics_.Reset();
     verticalScrollBar()->setValue(0);
-    horizontalScrollBar()->setValue(0);
+    SetScrollX(0);
     UpdateScrollRanges();
     viewport()->update();
 }
@@ -66,22 +70,7 @@ std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
 
 QString ReceivePane::SelectedText() const {
     const auto [begin, end] = Selection();
-    std::string bytes;
-    store_.CopyBytes(begin, end - begin, bytes);
-    QString text;
-    text.reserve(static_cast<qsizetype>(bytes.size()));
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        if (byte == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
-            text += u'\n';
-            ++i;
-        } else if (byte == 0) {
-            text += LineMetrics::Glyph(0);  // a NUL would cut the text short on the clipboard
-        } else {
-            text += QChar(static_cast<char16_t>(core::DecodeCp1250(byte)));
-        }
-    }
-    return text;
+    return CopiedText(store_, begin, end);
 }
 
 void ReceivePane::SelectAll() {
@@ -94,6 +83,13 @@ void ReceivePane::CopySelection() const {
     if (HasSelection()) {
         QGuiApplication::clipboard()->setText(SelectedText());
     }
+}
+
+QRectF ReceivePane::CaretRect() {
+    const std::size_t line = store_.LineOf(caret_);
+    const qreal x = metrics_.X(line, caret_ - store_.LineStart(line)) - ScrollX();
+    const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
+    return {x, row * LineHeight(), 1, static_cast<qreal>(LineHeight())};
 }
 
 std::size_t ReceivePane::FirstVisibleLine() const {
@@ -142,23 +138,23 @@ void ReceivePane::UpdateHorizontalRange() {
     }
     QScrollBar* bar = horizontalScrollBar();
     const int viewWidth = viewport()->width();
-    bar->setPageStep(std::max(1, viewWidth));
-    bar->setSingleStep(std::max(1, qRound(metrics_.AverageAdvance() * 2)));
-    bar->setRange(0, ClampToScroll(std::ceil(width) + 2 - viewWidth));
+    const double scrolled = std::max(0.0, std::ceil(width) + 2 - viewWidth);
+    // A scroll bar counts in int: past that, one step of it stands for several pixels, so the
+    // end of the longest line stays within reach.
+    const qreal x = ScrollX();
+    scrollScale_ = std::max(1.0, std::ceil(scrolled / kMaxScroll));
+    bar->setPageStep(std::max(1, qRound(viewWidth / scrollScale_)));
+    bar->setSingleStep(std::max(1, qRound(metrics_.AverageAdvance() * 2 / scrollScale_)));
+    bar->setRange(0, ClampToScroll(std::ceil(scrolled / scrollScale_)));
+    SetScrollX(x);
 }
 
-std::size_t ReceivePane::LineOf(std::size_t offset) const {
-    std::size_t low = 0;
-    std::size_t high = store_.LineCount();
-    while (high - low > 1) {
-        const std::size_t middle = low + (high - low) / 2;
-        if (store_.LineStart(middle) <= offset) {
-            low = middle;
-        } else {
-            high = middle;
-        }
-    }
-    return low;
+qreal ReceivePane::ScrollX() const {
+    return horizontalScrollBar()->value() * scrollScale_;
+}
+
+void ReceivePane::SetScrollX(qreal x) {
+    horizontalScrollBar()->setValue(ClampToScroll(std::round(x / scrollScale_)));
 }
 
 std::size_t ReceivePane::OffsetAt(QPoint point) {
@@ -167,7 +163,7 @@ std::size_t ReceivePane::OffsetAt(QPoint point) {
     const long long last = static_cast<long long>(store_.LineCount()) - 1;
     const auto line = static_cast<std::size_t>(
         std::clamp(static_cast<long long>(FirstVisibleLine()) + row, 0LL, last));
-    const qreal x = point.x() + horizontalScrollBar()->value();
+    const qreal x = point.x() + ScrollX();
     return store_.LineStart(line) + metrics_.NearestIndex(line, x);
 }
 
@@ -181,7 +177,7 @@ void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
 }
 
 void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = LineOf(caret_);
+    const std::size_t line = store_.LineOf(caret_);
     QScrollBar* vertical = verticalScrollBar();
     const auto visible = static_cast<std::size_t>(VisibleLines());
     if (line < FirstVisibleLine()) {
@@ -189,20 +185,19 @@ void ReceivePane::EnsureCaretVisible() {
     } else if (line >= FirstVisibleLine() + visible) {
         vertical->setValue(ClampToScroll(static_cast<double>(line - visible + 1)));
     }
-    QScrollBar* horizontal = horizontalScrollBar();
     const int viewWidth = viewport()->width();
     const qreal x = metrics_.X(line, caret_ - store_.LineStart(line));
-    if (x < horizontal->value()) {
-        horizontal->setValue(ClampToScroll(x - viewWidth / 4.0));
-    } else if (x > horizontal->value() + viewWidth - 2) {
-        horizontal->setValue(ClampToScroll(x - viewWidth * 3 / 4.0));
+    if (x < ScrollX()) {
+        SetScrollX(x - viewWidth / 4.0);
+    } else if (x > ScrollX() + viewWidth - 2) {
+        SetScrollX(x - viewWidth * 3 / 4.0);
     }
 }
 
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
     const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
     const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    const std::size_t line = LineOf(caret_);
+    const std::size_t line = store_.LineOf(caret_);
     const std::size_t start = store_.LineStart(line);
     const std::size_t end = start + store_.LineLength(line);
     const std::size_t lastLine = store_.LineCount() - 1;
@@ -267,20 +262,13 @@ void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
     const std::size_t first = FirstVisibleLine();
     const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 2;
     const std::size_t last = std::min(store_.LineCount(), first + rows);
-    const LinePainter::View view{static_cast<qreal>(horizontalScrollBar()->value()),
-                                 viewport()->width(), height};
+    const LinePainter::View view{ScrollX(), viewport()->width(), height};
     for (std::size_t line = first; line < last; ++line) {
         painter_.Paint(painter, palette(), line, static_cast<int>(line - first) * height,
                        Selection(), view);
     }
     if (hasFocus()) {
-        const std::size_t line = LineOf(caret_);
-        if (line >= first && line < last) {
-            const qreal x =
-                metrics_.X(line, caret_ - store_.LineStart(line)) - horizontalScrollBar()->value();
-            painter.fillRect(QRectF(x, static_cast<qreal>(line - first) * height, 1, height),
-                             palette().color(QPalette::Text));
-        }
+        painter.fillRect(CaretRect(), palette().color(QPalette::Text));
     }
 }
 

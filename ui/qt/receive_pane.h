@@ -22,8 +22,9 @@ public:
     explicit ReceivePane(const core::DisplayStore& store, QWidget* parent = nullptr);
 
     // After bytes were appended to the store: the scroll ranges grow, and the view follows the
-    // end when it was at the end and nothing is selected. Asks for one repaint.
-    void ContentAppended();
+    // end when it was at the end and nothing is selected. With `redrawNow` the pane redraws
+    // before this returns (as after a line break); otherwise it asks for one repaint.
+    void ContentAppended(bool redrawNow = false);
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
 
@@ -33,6 +34,10 @@ public:
     QString SelectedText() const;
     void SelectAll();
     void CopySelection() const;
+
+    // Where the caret is drawn while the pane has the focus, in the viewport's coordinates; it
+    // may lie outside the viewport.
+    QRectF CaretRect();
 
     std::size_t FirstVisibleLine() const;
     bool AtEnd() const;
@@ -54,9 +59,11 @@ private:
     void ApplyFont();
     void UpdateScrollRanges();
     void UpdateHorizontalRange();
+    // The horizontal scroll position in pixels, and setting it.
+    qreal ScrollX() const;
+    void SetScrollX(qreal x);
     int LineHeight() const;
     int VisibleLines() const;
-    std::size_t LineOf(std::size_t offset) const;
     std::size_t OffsetAt(QPoint point);
     // Moves the caret; with `extend` the anchor stays and the selection grows or shrinks.
     void MoveCaret(std::size_t offset, bool extend);
@@ -71,6 +78,9 @@ private:
     std::size_t caret_ = 0;
     // Where Up and Down keep the caret, across lines of different length.
     qreal preferredX_ = -1;
+    // Pixels per step of the horizontal scroll bar: 1, unless the longest line is wider than
+    // the scroll bar's int can count.
+    qreal scrollScale_ = 1;
 };
 
 }  // namespace korvel::ui

@@ -3,13 +3,12 @@
 #include <QTextDocument>
 #include <algorithm>
 
+#include "byte_sender.h"
 #include "cp1250.h"
 
 namespace korvel::ui {
 
 namespace {
-
-constexpr std::size_t kTailLength = 5;
 
 bool IsLineBreak(QChar character) {
     return character == QChar::ParagraphSeparator || character == QChar::LineSeparator ||
@@ -22,7 +21,7 @@ std::string SendPaneTail(const QTextDocument& document) {
     std::string reversed;
     // The document always ends with the separator that closes its last block; that one is not text.
     int position = document.characterCount() - 2;
-    while (position >= 0 && reversed.size() < kTailLength) {
+    while (position >= 0 && reversed.size() < core::kSendTailLength) {
         const QChar character = document.characterAt(position--);
         if (IsLineBreak(character)) {
             reversed += "\n\r";
@@ -39,8 +38,8 @@ std::string SendPaneTail(const QTextDocument& document) {
         reversed += static_cast<char>(core::EncodeCp1250(code));
     }
     std::reverse(reversed.begin(), reversed.end());
-    if (reversed.size() > kTailLength) {
-        reversed.erase(0, reversed.size() - kTailLength);
+    if (reversed.size() > core::kSendTailLength) {
+        reversed.erase(0, reversed.size() - core::kSendTailLength);
     }
     return reversed;
 }

@@ -2,6 +2,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFrame>
+#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <memory>
+#include <optional>
 
 #include "form1.h"
 #include "form1_layout.h"
@@ -64,6 +66,28 @@ QString FocusedControl() {
     }
     return {};
 }
+
+// Counts the paints of a widget, and notes the count when a timer's tick begins.
+struct PaintCounter : QObject {
+    PaintCounter(QObject* timer, QWidget* widget) : timer_(timer), widget_(widget) {
+        timer->installEventFilter(this);
+        widget->installEventFilter(this);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == widget_ && event->type() == QEvent::Paint) {
+            ++paints;
+        } else if (watched == timer_ && event->type() == QEvent::Timer) {
+            paintsAtTick = paints;
+        }
+        return false;
+    }
+    int paints = 0;
+    int paintsAtTick = 0;
+
+private:
+    QObject* timer_;
+    QWidget* widget_;
+};
 
 }  // namespace
 
@@ -306,6 +330,51 @@ private slots:
         QCOMPARE(text1->toPlainText(), QString("65\n12\n7\n"));
     }
 
+    // An input method's preedit text (a dead key's accent waiting for its letter) is not part of
+    // the text: showing or withdrawing it sends nothing. What it commits is a change like typing.
+    void inputMethodChanges_data() {
+        QTest::addColumn<QString>("preedit");
+        QTest::addColumn<QString>("commit");
+        QTest::addColumn<bool>("atStart");
+        QTest::addColumn<QList<int>>("sent");
+        QTest::addColumn<QString>("text");
+        const QList<int> none;
+        QTest::newRow("preedit shown") << QString("ˇ") << QString() << false << none << "65\n";
+        QTest::newRow("preedit withdrawn") << QString() << QString() << false << none << "65\n";
+        // The text still ends with a line feed: the rule reads its end again.
+        QTest::newRow("committed in front")
+            << QString() << QString("1") << true << QList<int>{165} << "165\n";
+        QTest::newRow("committed at the end")
+            << QString() << QString("ř") << false << none << "65\nř";
+    }
+
+    void inputMethodChanges() {
+        QFETCH(QString, preedit);
+        QFETCH(QString, commit);
+        QFETCH(bool, atStart);
+        QFETCH(QList<int>, sent);
+        QFETCH(QString, text);
+        auto* text1 = window_->Child<QPlainTextEdit>("Text1");
+        QTest::keyClicks(text1, "65");
+        QTest::keyClick(text1, Qt::Key_Return);
+        std::vector<Call> expected{{"SENDBYTE", {0, 65}}};
+        QCOMPARE(window_->library.calls, expected);
+
+        QInputMethodEvent shown(QStringLiteral("ˇ"), {});
+        QApplication::sendEvent(text1, &shown);
+        if (atStart) {
+            text1->moveCursor(QTextCursor::Start);
+        }
+        QInputMethodEvent event(preedit, {});
+        event.setCommitString(commit);
+        QApplication::sendEvent(text1, &event);
+        QCOMPARE(text1->toPlainText(), text);
+        for (int byte : sent) {
+            expected.push_back({"SENDBYTE", {0, byte}});
+        }
+        QCOMPARE(window_->library.calls, expected);
+    }
+
     void clearCommands() {
         auto* text1 = window_->Child<QPlainTextEdit>("Text1");
         window_->Click("Command1");
@@ -346,6 +415,42 @@ private slots:
         window_->Click("Command1");
         window_->library.received = {65, 13, 10, 66};
         QTRY_COMPARE(window_->Display(), std::string("A\r\nB"));
+    }
+
+    // A tick that received a line break redraws the receive pane before it ends; other bytes
+    // are drawn by the repaint that follows.
+    void lineBreakRedrawsAtOnce_data() {
+        QTest::addColumn<QList<int>>("received");
+        QTest::addColumn<bool>("drawnInTick");
+        QTest::newRow("CR") << QList<int>{65, 13} << true;
+        QTest::newRow("no CR") << QList<int>{65, 66} << false;
+    }
+
+    void lineBreakRedrawsAtOnce() {
+        QFETCH(QList<int>, received);
+        QFETCH(bool, drawnInTick);
+        window_->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
+        auto* timer = window_->Child<QTimer>("Timer1");
+        QWidget* view = window_->Child<QAbstractScrollArea>("Text4")->viewport();
+        PaintCounter counter(timer, view);
+        window_->Click("Command1");
+
+        // Runs after the window's own handler of the same tick.
+        std::optional<int> paintsInTick;
+        int paintsAtTickEnd = 0;
+        connect(timer, &QTimer::timeout, this, [&] {
+            if (!paintsInTick && window_->terminal.Display().Size() > 0) {
+                paintsInTick = counter.paints - counter.paintsAtTick;
+                paintsAtTickEnd = counter.paints;
+            }
+        });
+        window_->library.received.assign(received.begin(), received.end());
+        QTRY_VERIFY(paintsInTick.has_value());
+        QCOMPARE(*paintsInTick > 0, drawnInTick);
+        if (!drawnInTick) {
+            QTRY_VERIFY(counter.paints > paintsAtTickEnd);
+        }
     }
 
     void enterInComboAddsNoItem() {

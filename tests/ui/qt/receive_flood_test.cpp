@@ -132,6 +132,44 @@ private slots:
         QCOMPARE(window.Display(), std::string(" "));
         QCOMPARE(vertical->maximum(), 0);
     }
+
+    // A drain that stops on its time budget goes on in slices, with the window's events handled
+    // in between, until the library has nothing more: one tick of the timer takes it all.
+    void oneTickDrainsInSlicesToTheEnd() {
+        Window window;
+        window.form.show();
+        auto* timer = window.Child<QTimer>("Timer1");
+        window.Click("Command1");
+        const std::string flood = Lines().substr(0, std::size_t{20} << 20);
+        window.library.stream = flood;
+        const korvel::core::DisplayStore& store = window.terminal.Display();
+        // The first tick is the only one: the timer stops right after the window's handler.
+        connect(timer, &QTimer::timeout, timer, &QTimer::stop);
+
+        auto* text1 = window.Child<QPlainTextEdit>("Text1");
+        std::size_t shownWhenTyped = 0;
+        QTimer probe;
+        connect(&probe, &QTimer::timeout, this, [&] {
+            if (store.Size() > 0) {
+                probe.stop();
+                shownWhenTyped = store.Size();
+                QTest::keyClicks(text1, QStringLiteral("65"));
+                QTest::keyClick(text1, Qt::Key_Return);
+            }
+        });
+        probe.start(0);
+
+        QTRY_COMPARE_WITH_TIMEOUT(store.Size(), flood.size(), 60000);
+        QVERIFY(!timer->isActive());
+        QVERIFY2(shownWhenTyped > 0 && shownWhenTyped < flood.size(),
+                 "the drain did not let the window take input between its slices");
+        QCOMPARE(window.library.Calls("SENDBYTE"), (std::vector<Call>{{"SENDBYTE", {1, 65}}}));
+        QVERIFY(StoreHolds(store, flood));
+        // The last slice met -1, and no slice followed it.
+        QCOMPARE(window.library.readByteCalls, flood.size() + 1);
+        QTest::qWait(300);
+        QCOMPARE(window.library.readByteCalls, flood.size() + 1);
+    }
 };
 
 QTEST_MAIN(ReceiveFloodTest)

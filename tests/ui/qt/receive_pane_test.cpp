@@ -1,18 +1,23 @@
 #include <QClipboard>
+#include <QFile>
 #include <QGuiApplication>
 #include <QScrollBar>
 #include <QtTest>
+#include <limits>
 #include <string>
 
 using namespace std::string_literals;
 
+#include "cp1250_text.h"
 #include "display_store.h"
 #include "line_metrics.h"
 #include "receive_pane.h"
+#include "test_window.h"
 
 using korvel::core::DisplayStore;
 using korvel::ui::LineMetrics;
 using korvel::ui::ReceivePane;
+using korvel::ui::test::Window;
 
 namespace {
 
@@ -24,12 +29,36 @@ std::string Lines(int from, int to) {
     return text;
 }
 
+// The position after `count` bytes, byte by byte from the line's start; a tab reaches the next
+// multiple of the tab stop distance.
 qreal PlainSum(const LineMetrics& metrics, const std::string& bytes, std::size_t count) {
-    qreal sum = 0;
+    const qreal stop = metrics.TabStopDistance();
+    qreal x = 0;
     for (std::size_t i = 0; i < count; ++i) {
-        sum += metrics.Advance(static_cast<std::uint8_t>(bytes[i]));
+        const auto byte = static_cast<std::uint8_t>(bytes[i]);
+        x = byte == '\t' ? (std::floor(x / stop + 1e-6) + 1) * stop : x + metrics.Advance(byte);
     }
-    return sum;
+    return x;
+}
+
+// The columns of one row band of a picture that hold anything but the background.
+QList<int> InkedColumns(const QImage& picture, int top, int height, QRgb background) {
+    QList<int> columns;
+    for (int x = 0; x < picture.width(); ++x) {
+        for (int y = top; y < std::min(picture.height(), top + height); ++y) {
+            if (picture.pixel(x, y) != background) {
+                columns << x;
+                break;
+            }
+        }
+    }
+    return columns;
+}
+
+// The first inked column at or after x, or -1.
+int FirstInkFrom(const QList<int>& columns, int x) {
+    const auto found = std::lower_bound(columns.begin(), columns.end(), x);
+    return found == columns.end() ? -1 : *found;
 }
 
 // A pane on screen (offscreen), so that its viewport has a size.
@@ -54,7 +83,7 @@ private slots:
         QTest::addColumn<int>("byte");
         QTest::addColumn<int>("character");
         QTest::newRow("NUL shows as a symbol") << 0x00 << 0x2400;
-        QTest::newRow("tab shows as a symbol") << 0x09 << 0x2409;
+        QTest::newRow("ESC shows as a symbol") << 0x1B << 0x241B;
         QTest::newRow("DEL shows as a symbol") << 0x7F << 0x2421;
         QTest::newRow("ASCII") << 0x41 << 0x41;
         QTest::newRow("á") << 0xE1 << 0xE1;
@@ -69,11 +98,23 @@ private slots:
         QCOMPARE(LineMetrics::Glyph(static_cast<std::uint8_t>(byte)).unicode(), character);
     }
 
+    // The window's one conversion between bytes and characters loses no byte.
+    void everyByteSurvivesTheCodePage() {
+        std::string bytes;
+        for (int byte = 0; byte < 256; ++byte) {
+            bytes += static_cast<char>(byte);
+        }
+        const QString text = korvel::ui::FromCp1250(bytes);
+        QCOMPARE(text.size(), 256);
+        QCOMPARE(text[0x9A], QChar(u'š'));  // š
+        QCOMPARE(korvel::ui::ToCp1250(text), bytes);
+    }
+
     // Positions on long lines come from the checkpoint index; they must equal the plain sums,
-    // also after the line grew.
+    // tabs included, also after the line grew.
     void longLinePositionsMatchPlainSums() {
         std::string line;
-        const std::string pattern = "Wil.\xE1 \x00m"s;
+        const std::string pattern = "Wil.\xE1 \x00m\t"s;
         while (line.size() < 3 * LineMetrics::kStep + 123) {
             line += pattern;
         }
@@ -89,7 +130,7 @@ private slots:
             QVERIFY2(qAbs(x - PlainSum(metrics, line, index)) < 1e-6 * (1 + x),
                      qPrintable(QString::number(index)));
             if (index < line.size()) {
-                const qreal advance = metrics.Advance(static_cast<std::uint8_t>(line[index]));
+                const qreal advance = PlainSum(metrics, line, index + 1) - x;
                 QCOMPARE(metrics.IndexAtOrBefore(1, x + advance / 4), index);
                 QCOMPARE(metrics.NearestIndex(1, x + advance / 4), index);
                 QCOMPARE(metrics.NearestIndex(1, x + advance * 3 / 4), index + 1);
@@ -180,6 +221,19 @@ private slots:
         QCOMPARE(store.Text(), "ab\r\ncd"s + '\0');
     }
 
+    // A copy is read from the store a megabyte at a time; a line break cut by that piece's end
+    // is still one line break, and the code page applies throughout.
+    void copiesAcrossPieces() {
+        DisplayStore store;
+        const std::size_t before = (std::size_t{1} << 20) - 1;
+        // A NUL goes as its picture; a CR that is no line break's stays a CR.
+        store.Append(std::string(before, 'x') + "\r\n\x9A\r\nz"s + '\0' + "z\ry\r\n");
+        ReceivePane pane(store);
+        pane.SelectAll();
+        QCOMPARE(pane.SelectedText(), QString(static_cast<qsizetype>(before), u'x') +
+                                          QStringLiteral("\nš\nz\u2400z\ry\n"));
+    }
+
     void mouseSelection() {
         DisplayStore store;
         store.Append("first\r\nsecond\r\nthird");
@@ -193,6 +247,113 @@ private slots:
         QTest::mouseClick(view, Qt::LeftButton, Qt::ShiftModifier,
                           QPoint(view->width() - 1, lineHeight + lineHeight / 2));
         QCOMPARE(pane.SelectedText(), QString("second"));
+    }
+
+    // Tab-separated columns from the device line up at tab stops eight average character widths
+    // apart, as in a Windows text box: where they are drawn is where a click, the caret, the
+    // selection and the scroll range put them. The tab byte itself stays in the text and the file.
+    void tabsLineUpAtTabStops() {
+        Window window;
+        window.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window.form));
+        window.Click("Command1");
+        const std::string wide(100, '\t');
+        window.library.Receive("1\t22\t333\r4444\t5\r" + wide + "X\r");
+        const std::string shown = "1\t22\t333\r\n4444\t5\r\n" + wide + "X\r\n";
+        QTRY_COMPARE(window.Display(), shown);
+
+        auto* pane = window.Child<ReceivePane>("Text4");
+        QWidget* view = pane->viewport();
+        QFont font = pane->font();
+        font.setKerning(false);
+        const QFontMetricsF metrics(font);
+        const qreal stop = 8 * metrics.averageCharWidth();
+        const int lineHeight = QFontMetrics(font).lineSpacing();
+        QVERIFY2(metrics.horizontalAdvance("4444") < stop &&
+                     2 * stop + metrics.horizontalAdvance("333") < view->width(),
+                 "the test's columns must fit their stops and the view");
+        pane->verticalScrollBar()->setValue(0);
+
+        // Drawn: blank between "1" and the first stop (no box for the tab), each column's ink
+        // starting at its stop.
+        const QRgb background = view->palette().color(QPalette::Base).rgb();
+        const QImage picture = view->grab().toImage();
+        for (int line : {0, 1}) {
+            const QList<int> ink = InkedColumns(picture, line * lineHeight, lineHeight, background);
+            const int firstEnd = qCeil(metrics.horizontalAdvance(line == 0 ? "1" : "4444"));
+            QCOMPARE(FirstInkFrom(ink, firstEnd + 1), qRound(stop));
+            if (line == 0) {
+                const int secondEnd = qCeil(stop + metrics.horizontalAdvance("22"));
+                QCOMPARE(FirstInkFrom(ink, secondEnd + 1), qRound(2 * stop));
+            }
+        }
+
+        // A click puts the caret at the nearer edge of the tab; Shift+Right selects over it.
+        const auto clickAt = [&](qreal x, int line) {
+            QTest::mouseClick(view, Qt::LeftButton, {},
+                              QPoint(qRound(x), line * lineHeight + lineHeight / 2));
+            return pane->Selection().first;
+        };
+        const std::size_t secondLine = shown.find("4444");
+        QCOMPARE(clickAt(stop + 1, 0), 2u);
+        QCOMPARE(clickAt(stop - 3, 0), 2u);
+        QCOMPARE(clickAt(metrics.horizontalAdvance("1") + 3, 0), 1u);
+        QCOMPARE(clickAt(stop + 1, 1), secondLine + 5);
+        QCOMPARE(clickAt(2 * stop + 1, 0), 5u);
+        QTest::keyClick(pane, Qt::Key_Home);
+        QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
+        QTest::keyClick(pane, Qt::Key_Right, Qt::ShiftModifier);
+        QCOMPARE(pane->SelectedText(), QStringLiteral("1\t"));
+        const QImage selected = view->grab().toImage();
+        const QRgb highlight = pane->palette().color(QPalette::Highlight).rgb();
+        QCOMPARE(selected.pixel(qRound(stop) - 3, lineHeight / 2), highlight);
+        QVERIFY(selected.pixel(qRound(stop) + 3, lineHeight / 2) != highlight);
+
+        // A line of 100 tabs reaches 100 stops: End on it scrolls its last letter into view.
+        QTest::keyClick(pane, Qt::Key_Down);
+        QTest::keyClick(pane, Qt::Key_Down);
+        QTest::keyClick(pane, Qt::Key_End);
+        const qreal end = 100 * stop + metrics.horizontalAdvance("X");
+        QScrollBar* horizontal = pane->horizontalScrollBar();
+        QVERIFY2(horizontal->maximum() >= end - view->width(),
+                 qPrintable(QStringLiteral("%1 < %2").arg(horizontal->maximum()).arg(end)));
+        const qreal xInView = 100 * stop - horizontal->value();
+        QVERIFY2(xInView > 0 && xInView < view->width(), qPrintable(QString::number(xInView)));
+
+        window.Click("Command6");
+        QFile file(window.capturePath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll().endsWith(QByteArray::fromStdString(shown + "\r\n")));
+    }
+
+    // A line wider than a scroll bar's int can count (some 200 million characters of the usual
+    // font; a large font gets there sooner): Ctrl+End still brings the caret into view, a click
+    // there finds the end, and Home comes back to the start.
+    void caretReachesTheEndOfALineWiderThanTheScrollRange() {
+        DisplayStore store;
+        ShownPane shown(store);
+        ReceivePane& pane = shown.pane;
+        QFont font = pane.font();
+        font.setPixelSize(400);
+        pane.setFont(font);
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const qreal advance = QFontMetricsF(font).horizontalAdvance(u'W');
+        const auto count =
+            static_cast<std::size_t>(1.2 * std::numeric_limits<int>::max() / advance);
+        store.Append("first\r\n" + std::string(count, 'W'));
+        pane.ContentAppended();
+
+        const QRectF view(QPointF(0, 0), QSizeF(pane.viewport()->size()));
+        shown.Key(Qt::Key_End, Qt::ControlModifier);
+        QCOMPARE(pane.Selection(), std::make_pair(store.Size(), store.Size()));
+        QVERIFY2(view.contains(pane.CaretRect().topLeft()),
+                 qPrintable(QStringLiteral("caret at %1").arg(pane.CaretRect().x())));
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, pane.CaretRect().center().toPoint());
+        QCOMPARE(pane.Selection(), std::make_pair(store.Size(), store.Size()));
+
+        shown.Key(Qt::Key_Home);
+        QCOMPARE(pane.Selection().first, store.LineStart(1));
+        QVERIFY(view.contains(pane.CaretRect().topLeft()));
     }
 
     // The end of a line of many megabytes is drawn like any other text.
