@@ -63,6 +63,25 @@ TEST_F(CaptureLogTest, RecordOfALargeTextIsByteIdentical) {
     EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + text + "\r\n");
 }
 
+// The path is UTF-8 on every system: a folder with Czech letters is the folder meant, and the
+// message of a failed save names it as given.
+TEST_F(CaptureLogTest, PathWithCzechLetters) {
+    const fs::path folder =
+        dir_ / fs::path(u8"m\u011b\u0159en\u00ed \u017elu\u0165ou\u010dk\u00e9");
+    fs::create_directory(folder);
+    CaptureLog log(clock_, test::Utf8(folder / "DATA.TXT"));
+    DisplayStore display;
+    display.Assign("A");
+    ASSERT_TRUE(log.SaveCapture(display).ok);
+    EXPECT_EQ(ReadFile(folder / "DATA.TXT"), CaptureHeader(clock_.time) + "A\r\n");
+
+    const std::string missing = test::Utf8(folder / fs::path(u8"\u010d\u00e1st") / "DATA.TXT");
+    CaptureLog failing(clock_, missing);
+    const SaveResult result = failing.SaveCapture(display);
+    EXPECT_FALSE(result.ok);
+    EXPECT_EQ(result.message.substr(0, missing.size() + 7), "Soubor " + missing);
+}
+
 TEST(CaptureHeaderTest, IsInWindows1250WithTwoDigitFields) {
     EXPECT_EQ(CaptureHeader({7, 8, 9}), "Z\xE1pis : 07:08:09\r\n");
     EXPECT_EQ(CaptureHeader({23, 59, 60}), "Z\xE1pis : 23:59:60\r\n");

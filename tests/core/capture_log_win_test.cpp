@@ -9,6 +9,7 @@
 #include "capture_file.h"
 #include "capture_log.h"
 #include "capture_test_folder.h"
+#include "unique_handle_win.h"
 
 namespace korvel::core {
 namespace {
@@ -67,6 +68,24 @@ TEST_F(CaptureLogTest, WhatIsNoFileIsRefused) {
     const SaveResult missing = SaveTo(dir_ / "missing" / "DATA.TXT", clock_);
     EXPECT_FALSE(missing.ok);
     EXPECT_EQ(missing.error.code, std::error_code(ERROR_PATH_NOT_FOUND, std::system_category()));
+}
+
+// A file that another program holds without sharing cannot be saved to; once it lets go, the
+// next save appends as usual.
+TEST_F(CaptureLogTest, FileHeldByAnotherProgram) {
+    const fs::path path = dir_ / "DATA.TXT";
+    {
+        const platform::UniqueHandle held(CreateFileW(path.wstring().c_str(),
+                                                      GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        ASSERT_TRUE(held);
+        const SaveResult result = SaveTo(path, clock_);
+        EXPECT_FALSE(result.ok);
+        EXPECT_EQ(result.error.code,
+                  std::error_code(ERROR_SHARING_VIOLATION, std::system_category()));
+    }
+    EXPECT_TRUE(SaveTo(path, clock_).ok);
+    EXPECT_EQ(ReadFile(path), CaptureHeader(clock_.time) + "A\r\nB\r\n");
 }
 
 }  // namespace

@@ -21,6 +21,12 @@ inline void WriteFile(const std::filesystem::path& path, const std::string& byte
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
+// A path as the capture log takes it: UTF-8 on every system.
+inline std::string Utf8(const std::filesystem::path& path) {
+    const std::u8string text = path.u8string();
+    return {text.begin(), text.end()};
+}
+
 // Each capture test works in a fresh folder of its own, removed afterwards.
 class CaptureTest : public ::testing::Test {
 protected:

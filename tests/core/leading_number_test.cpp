@@ -127,10 +127,14 @@ TEST(LeadingNumberTest, ReadsTheNumberAtTheStart) {
 // how a period is read.
 TEST(LeadingNumberTest, PeriodIsTheSeparatorInAnyLocale) {
     const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    const char* commaLocales[] = {"cs_CZ.UTF-8", "cs_CZ.utf8", "de_DE.UTF-8", "de_DE.utf8"};
+    // Names as glibc and as the Windows C library know them.
+    const char* commaLocales[] = {"cs_CZ.UTF-8", "cs_CZ.utf8",         "de_DE.UTF-8",
+                                  "de_DE.utf8",  "Czech_Czechia.1250", "Czech_Czech Republic.1250",
+                                  "cs-CZ"};
     const char* used = nullptr;
     for (const char* name : commaLocales) {
-        if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+        if (std::setlocale(LC_NUMERIC, name) != nullptr &&
+            std::string(std::localeconv()->decimal_point) == ",") {
             used = name;
             break;
         }

@@ -16,8 +16,8 @@ How Wine 8 maps COMn to a device, as seen with Debian's wine64 8.0:
   made by hand lasts only until the next server start, which points it at /dev/ttyS0 on a machine
   that has one. (Links of numbers it has no device for are left alone.)
 - The key is read only then: a value written while a server runs changes nothing until that server
-  has ended and a new one starts. map_port therefore writes the key and stops the server; the next
-  program starts a new one, which writes the link.
+  has ended and a new one starts. map_port therefore writes the key, stops the server, starts a
+  new one and runs a small program in it, which starts the services; then it checks the link.
 - The path need not exist when the server starts, and the link is followed when a program opens
   COMn. A device that comes and goes (a pseudo-terminal closed and made again) is therefore best
   mapped to a link of the test's own, which the test points at the current device: the server never
@@ -29,18 +29,28 @@ takes longer. A program's start takes about 2 s when it has to start the server 
 and about 0.3 s when they run. So:
 - with a template (the `template` argument or KORVEL_WINE_TEMPLATE, a folder), the first prefix is
   booted there once and every prefix after it is a copy of it (about 3 s);
-- the prefix keeps its server running until close(), so the programs of a test start quickly.
+- the prefix keeps its server running until close(), so the programs of a test start quickly;
+  should the test be killed first (a ctest time limit), a small process of its own notices,
+  stops the server and removes the prefix.
+(wine_run.py, the cross build's ctest emulator, keeps one prefix in the build tree instead:
+shared_prefix.)
+
+A program's pipes stay open in the server after the program ends, so reading one to its end
+waits for the server: run() takes the output through files, and output_lines() reads a pipe
+until the program has ended.
 
 Wine is found as WINE (the wine64 loader) in the environment, `wine64` on the path, or Debian's
 /usr/lib/wine/wine64. Its messages are off (WINEDEBUG=-all), and the Mono and Gecko installers are
 never offered (a program that needs them fails instead of waiting for a dialog nobody sees).
 """
 
+import contextlib
 import fcntl
 import os
 import select
 import shutil
 import subprocess
+import sys
 import tempfile
 import time
 
@@ -77,10 +87,11 @@ class WinePrefix:
         self.wine = wine or find_wine()
         self.wineserver = find_wineserver(self.wine)
         self.path = tempfile.mkdtemp(prefix="korvel-wine-", dir=parent)
+        self._reaper = _start_reaper(self.path, self.wineserver)
         try:
             template = template or os.environ.get("KORVEL_WINE_TEMPLATE")
             if template:
-                _copy_prefix(_ready_template(template, self.wine, self.wineserver), self.path)
+                _copy_prefix(ready_template(template, self.wine), self.path)
             else:
                 _boot(self.path, self.wine, self.wineserver)
             self._start_server()
@@ -96,12 +107,7 @@ class WinePrefix:
 
     def environment(self, display=None, extra=None):
         """The environment of a program in this prefix, on `display` (None: no X display)."""
-        env = _wine_environment(self.path, os.environ)
-        env.pop("DISPLAY", None)
-        if display:
-            env["DISPLAY"] = display
-        env.update(extra or {})
-        return env
+        return wine_environment(self.path, display, extra)
 
     def start(self, args, display=None, env=None, **popen):
         """Starts args[0] (a Windows program, by Unix path or Windows name) under wine64 in this
@@ -154,11 +160,7 @@ class WinePrefix:
     def stop_server(self):
         """Ends every program of this prefix and its server, and waits until the server is gone
         (it saves the registry as it ends)."""
-        env = _wine_environment(self.path, os.environ)
-        subprocess.run([self.wineserver, "-k"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
-        subprocess.run([self.wineserver, "-w"], env=env, stdout=subprocess.DEVNULL,
-                       stderr=subprocess.DEVNULL, timeout=60)
+        stop_server(self.wineserver, self.path)
 
     def close(self):
         """Stops the server and removes the prefix."""
@@ -169,12 +171,75 @@ class WinePrefix:
         finally:
             shutil.rmtree(self.path, ignore_errors=True)
             self.path = None
+            os.close(self._reaper)  # it finds nothing left to do
 
     def _start_server(self):
-        # A persistent server keeps the services between the programs of a test; close() ends it.
-        # Without -f the server returns once it listens, so the next program finds it.
-        subprocess.run([self.wineserver, "-p"], env=_wine_environment(self.path, os.environ),
-                       stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+        # The services stay between the programs of a test; close() ends the server.
+        start_server(self.wineserver, self.path)
+
+
+def _start_reaper(prefix, wineserver):
+    """Starts a process, detached from this one, that waits on a pipe and, once the pipe ends
+    with the prefix still there, stops its server and removes it: a test killed at its time
+    limit leaves neither running programs nor 700 MB behind. Returns the pipe's end to hold."""
+    watch, hold = os.pipe()
+    subprocess.Popen([sys.executable, os.path.abspath(__file__), "--reap", prefix, wineserver],
+                     stdin=watch, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                     start_new_session=True)
+    os.close(watch)
+    return hold
+
+
+def _reap(prefix, wineserver):
+    # Out of the test's process tree first, so whatever ends the test does not end this too.
+    if os.fork() != 0:
+        os._exit(0)
+    sys.stdin.buffer.read()  # until every holder of the pipe has ended
+    if os.path.isdir(prefix):
+        stop_server(wineserver, prefix)
+        shutil.rmtree(prefix, ignore_errors=True)
+
+
+def wine_environment(prefix, display=None, extra=None):
+    """The environment of a program in `prefix`, on `display` (None: no X display)."""
+    env = _wine_environment(prefix, os.environ)
+    env.pop("DISPLAY", None)
+    if display:
+        env["DISPLAY"] = display
+    env.update(extra or {})
+    return env
+
+
+def start_server(wineserver, prefix, persist=None):
+    """Starts the server of `prefix` unless one runs, to stay up `persist` seconds after the last
+    program ends (None: until stopped). Returns once it listens, so programs find it."""
+    option = "-p" if persist is None else f"-p{persist}"
+    subprocess.run([wineserver, option], env=_wine_environment(prefix, os.environ),
+                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=60)
+
+
+def stop_server(wineserver, prefix):
+    """Ends every program of `prefix` and its server, and waits until the server is gone (it
+    saves the registry as it ends)."""
+    env = _wine_environment(prefix, os.environ)
+    for option in ("-k", "-w"):
+        subprocess.run([wineserver, option], env=env, stdout=subprocess.DEVNULL,
+                       stderr=subprocess.DEVNULL, timeout=60)
+
+
+def shared_prefix(path, template, wine=None):
+    """Makes `path` a prefix, a copy of the template, unless it is one already; for a prefix that
+    several programs share and that is kept (the unit tests' prefix in the build tree)."""
+    wine = wine or find_wine()
+    with _locked(path + ".lock"):
+        if not os.path.exists(os.path.join(path, "system.reg")):
+            fresh = path + ".new"
+            shutil.rmtree(fresh, ignore_errors=True)
+            os.makedirs(fresh)
+            _copy_prefix(ready_template(template, wine), fresh)
+            shutil.rmtree(path, ignore_errors=True)
+            os.rename(fresh, path)
+    return path
 
 
 def output_lines(process, poll=0.1):
@@ -232,26 +297,46 @@ def _boot(prefix, wine, wineserver):
         raise WineError(f"booting the Wine prefix {prefix} wrote no registry")
 
 
-def _ready_template(template, wine, wineserver):
-    """Boots the template once (under a lock, for tests that start together); a template older
-    than the installed Wine is booted again. Returns the booted prefix inside it."""
+def ready_template(template, wine=None):
+    """Boots the template folder once (under a lock, for tests that start together); a template
+    older than the installed Wine is booted again. Returns the booted prefix inside it."""
+    wine = wine or find_wine()
     os.makedirs(template, exist_ok=True)
     prefix = os.path.join(template, "prefix")
     stamp = os.path.join(template, "booted")
-    with open(os.path.join(template, "lock"), "w") as lock:
-        fcntl.flock(lock, fcntl.LOCK_EX)
-        if not os.path.exists(stamp) or os.path.getmtime(stamp) < os.path.getmtime(os.path.realpath(wine)):
+    with _locked(os.path.join(template, "lock")):
+        wine_installed = os.path.getmtime(os.path.realpath(wine))
+        if not os.path.exists(stamp) or os.path.getmtime(stamp) < wine_installed:
             shutil.rmtree(prefix, ignore_errors=True)
             if os.path.exists(stamp):
                 os.remove(stamp)
             os.makedirs(prefix)
             started = time.monotonic()
-            _boot(prefix, wine, wineserver)
+            _boot(prefix, wine, find_wineserver(wine))
             with open(stamp, "w") as out:
                 out.write(f"booted in {time.monotonic() - started:.1f} s\n")
     return prefix
 
 
+@contextlib.contextmanager
+def _locked(path):
+    """Holds an exclusive lock on the file `path` (made if missing) for the block."""
+    with open(path, "a") as lock:
+        fcntl.flock(lock, fcntl.LOCK_EX)
+        yield
+
+
 def _copy_prefix(source, target):
     # Nothing in a prefix names its own path, so a copy is a prefix of its own.
     subprocess.run(["cp", "-a", "--reflink=auto", source + "/.", target], check=True)
+
+
+if __name__ == "__main__":
+    if sys.argv[1] == "--reap":
+        _reap(*sys.argv[2:4])
+    else:
+        # wine_support.py TEMPLATE: boots the template folder unless it is ready, and says how
+        # long that took (scripts/test does this first, so the first boot shows on its own).
+        started = time.monotonic()
+        ready_template(sys.argv[1])
+        print(f"Wine template {sys.argv[1]}: ready after {time.monotonic() - started:.1f} s")

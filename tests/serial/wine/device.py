@@ -121,7 +121,8 @@ def play(wine):
             while b"S" not in got and time.time() < end:
                 os.write(master, b"R")
                 got += read_some(master, 16, 0.1)
-            check(b"S" in got, "the reopened port sends to the device")
+            check(b"S" in got, f"the reopened port sends to the device (it got {len(got)} bytes: "
+                               f"{got[:8].hex()}...{got[-8:].hex()})")
     watchdog.cancel()
     check(proc.wait() == 0, "the program exits with 0")
 
