@@ -277,7 +277,10 @@ def set_link(link, target):
 
 def _wine_environment(prefix, base):
     env = dict(base)
-    env.update(WINEPREFIX=prefix, WINEDEBUG="-all", WINEDLLOVERRIDES="mscoree,mshtml=")
+    # No Mono or Gecko to install; and no menu builder, which would write a Linux menu entry into
+    # the user's real home for every Start-menu shortcut a test's installer makes.
+    env.update(WINEPREFIX=prefix, WINEDEBUG="-all",
+               WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d")
     return env
 
 
