@@ -19,11 +19,20 @@ using korvel::serial::PortSlot;
 
 constexpr int kPortCount = 7;
 
+using PortTable = std::array<PortSlot, kPortCount>;
+
 // The table of ports, made at the first call. It is destroyed when the library is unloaded or the
 // program ends, which closes every port still open. (On Windows a running port thread keeps the
 // library loaded, so the table is destroyed only when none runs or the program ends.)
+[[gnu::noinline]] PortTable& MakeTable() {
+    static PortTable slots;
+    return slots;
+}
+
+// On the path of every READBYTE: making the table stays out of line, so a call only checks that
+// it is made, instead of setting up the whole of its construction first.
 PortSlot* Slot(int16_t port) {
-    static std::array<PortSlot, kPortCount> slots;
+    static PortTable& slots = MakeTable();
     return port >= 1 && port <= kPortCount ? &slots[port - 1] : nullptr;
 }
 
