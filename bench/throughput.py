@@ -22,7 +22,7 @@ How each figure is taken (MB is 2^20 bytes):
   CPU s/MB" the window thread's alone (drain, store, pane), without the serial library's reader.
 - memory: peak resident size (VmHWM) minus the resident size before the port opened, per byte.
 - ping: round trips of _NET_WM_PING messages to the window, sent every 20 ms during the run (see
-  window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
+  tests/e2e/window_ping.py); answered by the program's event loop, so a busy tick delays the answer. The
   longest, the 99th percentile, and how many took over 50 ms.
   For the slowest ping, how long the window thread ran and how long it waited for a CPU while
   the ping was out; the rest of the round trip it slept, and the delay was elsewhere.
@@ -57,7 +57,6 @@ import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
-sys.path.insert(0, HERE)
 
 from e2e_support import Screen, Xvfb, start, stop_process, wait_until  # noqa: E402
 from window_ping import WindowPinger  # noqa: E402

@@ -6,12 +6,14 @@ import re
 import signal
 import subprocess
 import tempfile
+import termios
 import time
 import unittest
 
 from e2e_support import (COMMAND1, COMMAND3, COMMAND6, FRAME, TEXT1, HarnessError, Screen,
                          VirtualDevice, Xvfb, program_environment, read_available, read_exactly,
                          required_program, start, stop_process, wait_until)
+from window_ping import WindowPinger
 
 PROGRAM = required_program("KORVEL_PROGRAM")
 DEVICE = required_program("KORVEL_DEVICE")
@@ -162,6 +164,44 @@ class WindowTest(WindowSession):
         device.output.wait_for("terminal closed the port", SLOW)
         code, lines = device.stop(signal.SIGINT)
         self.assertEqual((code, lines[-1]), (0, "sent 4 bytes, received 1 bytes"))
+
+
+class StalledDeviceTest(WindowSession):
+    """A device that takes no bytes (its output held, as flow control holds it) holds up neither
+    the window nor reception; the bytes typed meanwhile reach it in order once it takes bytes
+    again."""
+
+    def test_window_answers_while_the_device_takes_nothing(self):
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        self.start_program(os.ttyname(slave))
+        pinger = WindowPinger(self.xvfb.display, self.window, give_up=SLOW)
+        self.addCleanup(pinger.close)
+
+        self.click(COMMAND1)
+        self.click(TEXT1)
+        self.screen.keys(self.window, "6", "5", "Return")
+        self.assertEqual(read_exactly(master, 1, SLOW, "the first typed byte"), b"A")
+
+        # The terminal's output held: whatever the program writes waits.
+        termios.tcflow(slave, termios.TCOOFF)
+        self.screen.keys(self.window, "6", "6", "Return", "6", "7", "Return")
+        # Each ping is handled after the keys before it: a send that waited on the device would
+        # hold the answer back until the send gave up.
+        slowest = max(pinger.round_trip(tag) or SLOW for tag in range(1, 11))
+        self.assertLess(slowest, 1.0, "the window waited on the device")
+        self.assertEqual(read_available(master, 0.5), b"", "the device took nothing meanwhile")
+        # Reception goes on.
+        os.write(master, b"meanwhile\r")
+        self.save_until(b"meanwhile\r\n")
+
+        termios.tcflow(slave, termios.TCOON)
+        self.assertEqual(read_exactly(master, 2, SLOW, "the bytes typed meanwhile"), b"BC")
+        self.assertEqual(read_available(master, 0.5), b"", "each byte once")
+
+        self.click(COMMAND3)
+        self.assert_program_ends()
 
 
 class QuitSignalTest(WindowSession):
