@@ -9,12 +9,12 @@ namespace korvel::device {
 namespace {
 
 // The options the device knows, and whether each takes a value.
-struct OptionSpec {
+struct KnownOption {
     std::string_view name;
     bool takesValue;
 };
 
-constexpr std::array<OptionSpec, 7> kOptions{{
+constexpr std::array<KnownOption, 7> kOptions{{
     {"--help", false},
     {"--send-file", true},
     {"--sensor", false},
@@ -44,17 +44,17 @@ Option NextOption(std::span<const std::string_view> args, std::size_t& i) {
     if (option.name == "-h") {
         option.name = "--help";
     }
-    const auto spec = std::find_if(kOptions.begin(), kOptions.end(),
-                                   [&](const OptionSpec& o) { return o.name == option.name; });
-    if (spec == kOptions.end()) {
+    const auto known = std::find_if(kOptions.begin(), kOptions.end(),
+                                    [&](const KnownOption& o) { return o.name == option.name; });
+    if (known == kOptions.end()) {
         option.error = "unknown argument \"" + std::string(args[i]) + "\"";
-    } else if (!spec->takesValue && inlineValue) {
+    } else if (!known->takesValue && inlineValue) {
         option.error = std::string(option.name) + " takes no value";
-    } else if (spec->takesValue && inlineValue) {
+    } else if (known->takesValue && inlineValue) {
         option.value = *inlineValue;
-    } else if (spec->takesValue && i + 1 < args.size()) {
+    } else if (known->takesValue && i + 1 < args.size()) {
         option.value = args[++i];
-    } else if (spec->takesValue) {
+    } else if (known->takesValue) {
         option.error = std::string(option.name) + " needs a value";
     }
     return option;

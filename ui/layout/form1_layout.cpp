@@ -19,16 +19,16 @@ constexpr std::array kDataBitsItems{"5 bits"sv, "6 bits"sv, "7 bits"sv, "8 bits 
 constexpr std::array kStopBitsItems{"0 stop1"sv, "1 stop1.5"sv, "2 stop2"sv};
 constexpr std::array kBufferItems{"1 buffer"sv, "100 bufer"sv, "10000 buf"sv};
 
-constexpr FontSpec kArial8{"Arial", 8.25};
-constexpr FontSpec kArial9{"Arial", 9};
-constexpr FontSpec kArial10{"Arial", 9.75};
-constexpr FontSpec kPaneFont{"MS Sans Serif", 13.5};
-constexpr FontSpec kDefaultFont{};
+constexpr FontSetting kArial8{"Arial", 8.25};
+constexpr FontSetting kArial9{"Arial", 9};
+constexpr FontSetting kArial10{"Arial", 9.75};
+constexpr FontSetting kPaneFont{"MS Sans Serif", 13.5};
+constexpr FontSetting kDefaultFont{};
 
 using K = ControlKind;
 using C = Control;
 
-constexpr std::array<ControlSpec, kControlCount> kControls{{
+constexpr std::array<ControlRow, kControlCount> kControls{{
     {C::kFrame, "Frame1", K::kFrame, "", {120, 0, 7455, 6375}, kDefaultFont, {}, 0},
     {C::kPortCombo,
      "Combo1",
@@ -149,7 +149,7 @@ constexpr std::array<ControlSpec, kControlCount> kControls{{
      14},
 }};
 
-constexpr WindowSpec kWindow{
+constexpr WindowLayout kWindow{
     "Form1",  "                                        KORVEL ",
     7665,     6495,
     1860,     1320,
@@ -168,15 +168,15 @@ static_assert(RowsFollowRoles(), "the table's rows are in the order of Control")
 
 }  // namespace
 
-const WindowSpec& Window() {
+const WindowLayout& Window() {
     return kWindow;
 }
 
-std::span<const ControlSpec, kControlCount> Controls() {
+std::span<const ControlRow, kControlCount> Controls() {
     return kControls;
 }
 
-const ControlSpec& Spec(Control control) {
+const ControlRow& Row(Control control) {
     return kControls[static_cast<std::size_t>(control)];
 }
 
@@ -185,14 +185,14 @@ bool TakesFocus(ControlKind kind) {
 }
 
 std::array<Control, 14> TabOrder() {
-    std::array<const ControlSpec*, kControlCount> rows{};
+    std::array<const ControlRow*, kControlCount> rows{};
     std::transform(kControls.begin(), kControls.end(), rows.begin(),
-                   [](const ControlSpec& spec) { return &spec; });
+                   [](const ControlRow& row) { return &row; });
     std::sort(rows.begin(), rows.end(),
-              [](const ControlSpec* a, const ControlSpec* b) { return a->tabIndex < b->tabIndex; });
+              [](const ControlRow* a, const ControlRow* b) { return a->tabIndex < b->tabIndex; });
     std::array<Control, 14> order{};
     std::size_t next = 0;
-    for (const ControlSpec* row : rows) {
+    for (const ControlRow* row : rows) {
         if (TakesFocus(row->kind) && next < order.size()) {
             order[next++] = row->role;
         }

@@ -58,7 +58,7 @@ struct TwipsRect {
 
 // A font by face and size in points, of normal weight, without bold, italic, underline or
 // strike-out. An empty face means the window's default font.
-struct FontSpec {
+struct FontSetting {
     std::string_view face;
     double points = 0;
 };
@@ -67,18 +67,18 @@ struct FontSpec {
 // code page that the program's texts and received bytes are in.
 inline constexpr int kCentralEuropeanCharset = 238;
 
-struct ControlSpec {
+struct ControlRow {
     Control role;
     std::string_view name;  // the object name, by which tests and tools find the control
     ControlKind kind;
     std::string_view text;  // UTF-8
     TwipsRect rect;
-    FontSpec font;
+    FontSetting font;
     std::span<const std::string_view> items;  // a combo box's list, in order
     int tabIndex;
 };
 
-struct WindowSpec {
+struct WindowLayout {
     std::string_view name;
     std::string_view caption;  // UTF-8; blanks push the title toward the middle of the title bar
     int clientWidth;           // twips
@@ -89,11 +89,11 @@ struct WindowSpec {
     std::chrono::milliseconds timerInterval;
 };
 
-const WindowSpec& Window();
+const WindowLayout& Window();
 
 // The whole table, in the order of Control.
-std::span<const ControlSpec, kControlCount> Controls();
-const ControlSpec& Spec(Control control);
+std::span<const ControlRow, kControlCount> Controls();
+const ControlRow& Row(Control control);
 
 // The six setting boxes in the order the port is opened with: port, baud rate, parity, data bits,
 // stop bits, buffer size.

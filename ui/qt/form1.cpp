@@ -28,7 +28,7 @@ namespace {
 
 using layout::Control;
 using layout::ControlKind;
-using layout::ControlSpec;
+using layout::ControlRow;
 
 // Between two slices of a long drain. A timer not yet due when a slice ends lets the event loop
 // first handle what arrived meanwhile (input, paints, a window manager's ping), so the window
@@ -53,15 +53,15 @@ QString Text(std::string_view utf8) {
 
 // The table's face where it is installed, else a sans face of the same metrics or the nearest
 // one that has the Czech letters.
-QFont Font(const layout::FontSpec& spec) {
+QFont Font(const layout::FontSetting& setting) {
     QFont font;
-    QStringList faces{Text(spec.face), QStringLiteral("Liberation Sans")};
-    if (spec.face != "Arial") {
+    QStringList faces{Text(setting.face), QStringLiteral("Liberation Sans")};
+    if (setting.face != "Arial") {
         faces << QStringLiteral("DejaVu Sans");
     }
     font.setFamilies(faces);
     font.setStyleHint(QFont::SansSerif);
-    font.setPointSizeF(spec.points);
+    font.setPointSizeF(setting.points);
     font.setWeight(QFont::Normal);
     return font;
 }
@@ -85,16 +85,16 @@ void SetCaption(QLabel* label, const QString& text) {
     }
 }
 
-QComboBox* MakeComboBox(QWidget* parent, const ControlSpec& spec) {
+QComboBox* MakeComboBox(QWidget* parent, const ControlRow& row) {
     auto* combo = new QComboBox(parent);
     combo->setEditable(true);
     // The lists never change, and the field takes the typed text as it is.
     combo->setInsertPolicy(QComboBox::NoInsert);
     combo->setCompleter(nullptr);
-    for (std::string_view item : spec.items) {
+    for (std::string_view item : row.items) {
         combo->addItem(Text(item));
     }
-    const QString text = Text(spec.text);
+    const QString text = Text(row.text);
     combo->setCurrentIndex(combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive));
     combo->setEditText(text);
     return combo;
@@ -109,7 +109,7 @@ QLabel* MakeLabel(QWidget* parent) {
 }  // namespace
 
 Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
-    const layout::WindowSpec& window = layout::Window();
+    const layout::WindowLayout& window = layout::Window();
     setObjectName(Text(window.name));
     setWindowTitle(Text(window.caption));
     setWindowIcon(ProgramIcon());
@@ -135,20 +135,20 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
 // Every control of the table, in its order, so that the panes lie on top of the captions that
 // reach into them.
 void Form1::BuildControls() {
-    for (const ControlSpec& spec : layout::Controls()) {
-        QWidget* parent = spec.role == Control::kFrame ? static_cast<QWidget*>(this) : frame_;
+    for (const ControlRow& row : layout::Controls()) {
+        QWidget* parent = row.role == Control::kFrame ? static_cast<QWidget*>(this) : frame_;
         QWidget* widget = nullptr;
-        switch (spec.kind) {
+        switch (row.kind) {
             case ControlKind::kFrame:
                 frame_ = new QFrame(parent);
                 frame_->setFrameStyle(QFrame::Box | QFrame::Sunken);
                 widget = frame_;
                 break;
             case ControlKind::kComboBox:
-                widget = MakeComboBox(parent, spec);
+                widget = MakeComboBox(parent, row);
                 break;
             case ControlKind::kPushButton:
-                widget = new WrappingButton(Text(spec.text), parent);
+                widget = new WrappingButton(Text(row.text), parent);
                 break;
             case ControlKind::kLabel:
                 widget = MakeLabel(parent);
@@ -160,14 +160,14 @@ void Form1::BuildControls() {
                 widget = receivePane_ = new ReceivePane(terminal_.Display(), parent);
                 break;
         }
-        controls_[static_cast<std::size_t>(spec.role)] = widget;
-        widget->setObjectName(Text(spec.name));
-        widget->setGeometry(Pixels(spec.rect));
-        if (!spec.font.face.empty()) {
-            widget->setFont(Font(spec.font));
+        controls_[static_cast<std::size_t>(row.role)] = widget;
+        widget->setObjectName(Text(row.name));
+        widget->setGeometry(Pixels(row.rect));
+        if (!row.font.face.empty()) {
+            widget->setFont(Font(row.font));
         }
         if (auto* label = qobject_cast<QLabel*>(widget)) {
-            SetCaption(label, Text(spec.text));
+            SetCaption(label, Text(row.text));
         }
     }
     for (std::size_t i = 0; i < layout::kSettingCombos.size(); ++i) {

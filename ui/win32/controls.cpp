@@ -10,13 +10,13 @@ namespace korvel::ui {
 
 using layout::ControlKind;
 
-HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE instance,
+HWND CreateControl(const layout::ControlRow& row, HWND parent, HINSTANCE instance,
                    const core::DisplayStore& store) {
-    const std::wstring text = platform::Widen(spec.text);
-    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(spec.role)));
+    const std::wstring text = platform::Widen(row.text);
+    const auto id = reinterpret_cast<HMENU>(static_cast<INT_PTR>(ControlId(row.role)));
     constexpr DWORD kChild = WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS;
     constexpr DWORD kFocus = kChild | WS_TABSTOP;
-    switch (spec.kind) {
+    switch (row.kind) {
         case ControlKind::kFrame:
             return CreateWindowExW(WS_EX_CONTROLPARENT, kFrameClass, L"", kChild | WS_CLIPCHILDREN,
                                    0, 0, 0, 0, parent, id, instance, nullptr);
@@ -26,11 +26,11 @@ HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE insta
             HWND combo = CreateWindowExW(0, WC_COMBOBOXW, L"",
                                          kFocus | WS_VSCROLL | CBS_DROPDOWN | CBS_AUTOHSCROLL, 0, 0,
                                          0, 0, parent, id, instance, nullptr);
-            for (std::string_view item : spec.items) {
+            for (std::string_view item : row.items) {
                 const std::wstring wide = platform::Widen(item);
                 const LRESULT index =
                     SendMessageW(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(wide.c_str()));
-                if (item == spec.text) {
+                if (item == row.text) {
                     SendMessageW(combo, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
                 }
             }
@@ -44,7 +44,7 @@ HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE insta
                                    0, 0, 0, 0, parent, id, instance, nullptr);
         case ControlKind::kLabel: {
             // The status label takes the mouse, so that its tooltip (why an open failed) shows.
-            const DWORD notify = spec.role == layout::Control::kStatusLabel ? SS_NOTIFY : 0;
+            const DWORD notify = row.role == layout::Control::kStatusLabel ? SS_NOTIFY : 0;
             return CreateWindowExW(0, WC_STATICW, text.c_str(),
                                    kChild | SS_LEFT | SS_NOPREFIX | notify, 0, 0, 0, 0, parent, id,
                                    instance, nullptr);
@@ -58,7 +58,7 @@ HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE insta
             return pane;
         }
         case ControlKind::kReceivePane: {
-            ReceivePane* pane = ReceivePane::Create(parent, ControlId(spec.role), store);
+            ReceivePane* pane = ReceivePane::Create(parent, ControlId(row.role), store);
             return pane != nullptr ? pane->Handle() : nullptr;
         }
     }

@@ -13,7 +13,7 @@ namespace korvel::ui {
 
 // The control for one row of the table, a child of `parent` with the row's control identifier,
 // its starting text and its list; not yet placed. The receive pane draws from `store`.
-HWND CreateControl(const layout::ControlSpec& spec, HWND parent, HINSTANCE instance,
+HWND CreateControl(const layout::ControlRow& row, HWND parent, HINSTANCE instance,
                    const core::DisplayStore& store);
 
 // Places a drop-down combo box so that its field is exactly `rect`, and its list opens below.

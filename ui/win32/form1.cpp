@@ -18,7 +18,7 @@ namespace {
 
 using layout::Control;
 using layout::ControlKind;
-using layout::ControlSpec;
+using layout::ControlRow;
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
@@ -73,7 +73,7 @@ bool Form1::Create(HINSTANCE instance, int show) {
         error_ = "RegisterClassEx: " + platform::SystemText(GetLastError());
         return false;
     }
-    const layout::WindowSpec& window = layout::Window();
+    const layout::WindowLayout& window = layout::Window();
     const std::wstring title = platform::Widen(window.caption);
     // Made hidden first: its DPI, and so its size in pixels, is known only once it exists.
     hwnd_ =
@@ -170,13 +170,13 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
 // children in that order: so Tab follows the table's tab order, and the panes lie on top of the
 // captions that reach into them.
 void Form1::BuildControls() {
-    frame_ = MakeControl(layout::Spec(Control::kFrame));
+    frame_ = MakeControl(layout::Row(Control::kFrame));
     for (Control control : layout::TabOrder()) {
-        MakeControl(layout::Spec(control));
+        MakeControl(layout::Row(control));
     }
-    for (const ControlSpec& spec : layout::Controls()) {
-        if (ControlOf(spec.role) == nullptr) {
-            MakeControl(spec);
+    for (const ControlRow& row : layout::Controls()) {
+        if (ControlOf(row.role) == nullptr) {
+            MakeControl(row);
         }
     }
     for (std::size_t i = 0; i < layout::kSettingCombos.size(); ++i) {
@@ -186,16 +186,16 @@ void Form1::BuildControls() {
     sendPane_ = ControlOf(Control::kSendPane);
 }
 
-HWND Form1::MakeControl(const ControlSpec& spec) {
+HWND Form1::MakeControl(const ControlRow& row) {
     const auto instance = reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE));
-    HWND control = CreateControl(spec, spec.kind == ControlKind::kFrame ? hwnd_ : frame_, instance,
+    HWND control = CreateControl(row, row.kind == ControlKind::kFrame ? hwnd_ : frame_, instance,
                                  terminal_.Display());
-    if (spec.kind == ControlKind::kReceivePane) {
+    if (row.kind == ControlKind::kReceivePane) {
         receivePane_ = ReceivePane::Of(control);
     }
     // Each new child goes below the ones made before it.
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
-    controls_[static_cast<std::size_t>(spec.role)] = control;
+    controls_[static_cast<std::size_t>(row.role)] = control;
     return control;
 }
 
@@ -212,20 +212,19 @@ void Form1::SetIcons(HINSTANCE instance) {
 
 void Form1::Layout(UINT dpi) {
     WindowFonts fonts(dpi);
-    for (const ControlSpec& spec : layout::Controls()) {
-        HWND control = ControlOf(spec.role);
-        const RECT rect = Pixels(spec.rect, dpi);
-        if (spec.kind != ControlKind::kFrame) {
-            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.For(spec.font)),
-                         FALSE);
+    for (const ControlRow& row : layout::Controls()) {
+        HWND control = ControlOf(row.role);
+        const RECT rect = Pixels(row.rect, dpi);
+        if (row.kind != ControlKind::kFrame) {
+            SendMessageW(control, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.For(row.font)), FALSE);
         }
-        if (spec.kind == ControlKind::kComboBox) {
+        if (row.kind == ControlKind::kComboBox) {
             PlaceComboBox(control, rect, dpi);
         } else {
             SetWindowPos(control, nullptr, rect.left, rect.top, rect.right - rect.left,
                          rect.bottom - rect.top, SWP_NOZORDER | SWP_NOACTIVATE);
         }
-        if (spec.kind == ControlKind::kLabel) {
+        if (row.kind == ControlKind::kLabel) {
             FitLabel(control);
         }
     }

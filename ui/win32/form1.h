@@ -44,7 +44,7 @@ private:
     void MakeStatusTip(HINSTANCE instance);
     void SetStatusTip(const std::string& utf8);
     void BuildControls();
-    HWND MakeControl(const layout::ControlSpec& spec);
+    HWND MakeControl(const layout::ControlRow& row);
     // Places every control and gives it its font for `dpi`.
     void Layout(UINT dpi);
 

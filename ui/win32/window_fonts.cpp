@@ -8,17 +8,17 @@ namespace korvel::ui {
 
 namespace {
 
-HFONT MakeFont(const layout::FontSpec& spec, UINT dpi) {
+HFONT MakeFont(const layout::FontSetting& setting, UINT dpi) {
     LOGFONTW font{};
     // A negative height asks for the character's em height, which is what a size in points means.
-    font.lfHeight = -layout::PointsToPixels(spec.points, static_cast<int>(dpi));
+    font.lfHeight = -layout::PointsToPixels(setting.points, static_cast<int>(dpi));
     font.lfWeight = FW_NORMAL;
     font.lfCharSet = static_cast<BYTE>(layout::kCentralEuropeanCharset);
     font.lfOutPrecision = OUT_DEFAULT_PRECIS;
     font.lfClipPrecision = CLIP_DEFAULT_PRECIS;
     font.lfQuality = DEFAULT_QUALITY;
     font.lfPitchAndFamily = DEFAULT_PITCH | FF_SWISS;
-    const std::wstring face = platform::Widen(spec.face);
+    const std::wstring face = platform::Widen(setting.face);
     lstrcpynW(font.lfFaceName, face.c_str(), LF_FACESIZE);
     return CreateFontIndirectW(&font);
 }
@@ -35,12 +35,12 @@ HFONT MakeDefaultFont(UINT dpi) {
 }  // namespace
 
 WindowFonts::WindowFonts(UINT dpi) : default_(MakeDefaultFont(dpi)) {
-    for (const layout::ControlSpec& control : layout::Controls()) {
-        const layout::FontSpec& spec = control.font;
-        if (spec.face.empty() || For(spec) != default_) {
+    for (const layout::ControlRow& control : layout::Controls()) {
+        const layout::FontSetting& setting = control.font;
+        if (setting.face.empty() || For(setting) != default_) {
             continue;
         }
-        fonts_.push_back({spec, MakeFont(spec, dpi)});
+        fonts_.push_back({setting, MakeFont(setting, dpi)});
     }
 }
 
@@ -63,9 +63,9 @@ WindowFonts& WindowFonts::operator=(WindowFonts&& other) noexcept {
     return *this;
 }
 
-HFONT WindowFonts::For(const layout::FontSpec& spec) const {
+HFONT WindowFonts::For(const layout::FontSetting& setting) const {
     for (const Entry& entry : fonts_) {
-        if (entry.spec.face == spec.face && entry.spec.points == spec.points) {
+        if (entry.setting.face == setting.face && entry.setting.points == setting.points) {
             return entry.font;
         }
     }

@@ -23,11 +23,11 @@ public:
     WindowFonts(const WindowFonts&) = delete;
     WindowFonts& operator=(const WindowFonts&) = delete;
 
-    HFONT For(const layout::FontSpec& spec) const;
+    HFONT For(const layout::FontSetting& setting) const;
 
 private:
     struct Entry {
-        layout::FontSpec spec;
+        layout::FontSetting setting;
         HFONT font;
     };
     void Release();

@@ -64,12 +64,12 @@ HWND Form() {
 }
 
 HWND ControlNamed(std::string_view name) {
-    for (const layout::ControlSpec& spec : layout::Controls()) {
-        if (spec.name == name) {
+    for (const layout::ControlRow& row : layout::Controls()) {
+        if (row.name == name) {
             HWND frame = GetDlgItem(Form(), korvel::ui::ControlId(layout::Control::kFrame));
-            return spec.role == layout::Control::kFrame
+            return row.role == layout::Control::kFrame
                        ? frame
-                       : GetDlgItem(frame, korvel::ui::ControlId(spec.role));
+                       : GetDlgItem(frame, korvel::ui::ControlId(row.role));
         }
     }
     return nullptr;
@@ -77,9 +77,9 @@ HWND ControlNamed(std::string_view name) {
 
 std::string NameOf(HWND control) {
     const int id = GetDlgCtrlID(control);
-    for (const layout::ControlSpec& spec : layout::Controls()) {
-        if (korvel::ui::ControlId(spec.role) == id) {
-            return std::string(spec.name);
+    for (const layout::ControlRow& row : layout::Controls()) {
+        if (korvel::ui::ControlId(row.role) == id) {
+            return std::string(row.name);
         }
     }
     // A combo box's edit field has the focus for its box.
@@ -147,8 +147,8 @@ std::string Layout() {
         << ",\"outer\":" << Rect(outer) << ",\"origin\":[" << origin.x << "," << origin.y << "]"
         << ",\"style\":" << GetWindowLongW(form, GWL_STYLE) << ",\"controls\":[";
     bool first = true;
-    for (const layout::ControlSpec& spec : layout::Controls()) {
-        HWND control = ControlNamed(spec.name);
+    for (const layout::ControlRow& row : layout::Controls()) {
+        HWND control = ControlNamed(row.name);
         if (control == nullptr) {
             continue;
         }
@@ -156,7 +156,7 @@ std::string Layout() {
         GetClassNameW(control, className, 64);
         RECT screen{};
         GetWindowRect(control, &screen);
-        out << (first ? "" : ",") << "{\"name\":" << Json(spec.name)
+        out << (first ? "" : ",") << "{\"name\":" << Json(row.name)
             << ",\"class\":" << Json(Narrow(className)) << ",\"parent\":"
             << Json(GetParent(control) == form ? "Form1" : NameOf(GetParent(control)))
             << ",\"style\":" << GetWindowLongW(control, GWL_STYLE)
@@ -204,22 +204,21 @@ std::string Ping(int count) {
 }
 
 std::string Table() {
-    const layout::WindowSpec& window = layout::Window();
+    const layout::WindowLayout& window = layout::Window();
     std::ostringstream out;
     out << "{\"caption\":" << Json(window.caption) << ",\"client\":[" << window.clientLeft << ","
         << window.clientTop << "," << window.clientWidth << "," << window.clientHeight << "]"
         << ",\"interval\":" << window.timerInterval.count() << ",\"controls\":[";
     bool first = true;
-    for (const layout::ControlSpec& spec : layout::Controls()) {
-        out << (first ? "" : ",") << "{\"name\":" << Json(spec.name)
-            << ",\"kind\":" << static_cast<int>(spec.kind) << ",\"text\":" << Json(spec.text)
-            << ",\"rect\":[" << spec.rect.left << "," << spec.rect.top << "," << spec.rect.width
-            << "," << spec.rect.height << "],\"face\":" << Json(spec.font.face)
-            << ",\"points\":" << spec.font.points << ",\"tab\":" << spec.tabIndex
-            << ",\"focus\":" << (layout::TakesFocus(spec.kind) ? "true" : "false")
-            << ",\"items\":[";
-        for (std::size_t i = 0; i < spec.items.size(); ++i) {
-            out << (i > 0 ? "," : "") << Json(spec.items[i]);
+    for (const layout::ControlRow& row : layout::Controls()) {
+        out << (first ? "" : ",") << "{\"name\":" << Json(row.name)
+            << ",\"kind\":" << static_cast<int>(row.kind) << ",\"text\":" << Json(row.text)
+            << ",\"rect\":[" << row.rect.left << "," << row.rect.top << "," << row.rect.width << ","
+            << row.rect.height << "],\"face\":" << Json(row.font.face)
+            << ",\"points\":" << row.font.points << ",\"tab\":" << row.tabIndex
+            << ",\"focus\":" << (layout::TakesFocus(row.kind) ? "true" : "false") << ",\"items\":[";
+        for (std::size_t i = 0; i < row.items.size(); ++i) {
+            out << (i > 0 ? "," : "") << Json(row.items[i]);
         }
         out << "]}";
         first = false;

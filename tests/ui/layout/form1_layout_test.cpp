@@ -106,7 +106,7 @@ TEST(Form1Layout, EveryControlIsAsDrawn) {
     ASSERT_EQ(Controls().size(), Drawn().size());
     for (std::size_t i = 0; i < Drawn().size(); ++i) {
         const Expected& want = Drawn()[i];
-        const ControlSpec& got = Controls()[i];
+        const ControlRow& got = Controls()[i];
         SCOPED_TRACE(want.name);
         EXPECT_EQ(got.name, want.name);
         EXPECT_EQ(got.kind, want.kind);
@@ -119,12 +119,12 @@ TEST(Form1Layout, EveryControlIsAsDrawn) {
         EXPECT_EQ(got.font.points, want.points);
         EXPECT_EQ(std::vector<std::string>(got.items.begin(), got.items.end()), want.items);
         EXPECT_EQ(got.tabIndex, want.tabIndex);
-        EXPECT_EQ(&Spec(got.role), &got);
+        EXPECT_EQ(&Row(got.role), &got);
     }
 }
 
 TEST(Form1Layout, WindowCaptionPlaceAndTimer) {
-    const WindowSpec& window = Window();
+    const WindowLayout& window = Window();
     EXPECT_EQ(window.name, "Form1");
     EXPECT_EQ(window.caption, std::string(40, ' ') + "KORVEL ");
     EXPECT_EQ(window.clientWidth, 7665);
@@ -138,7 +138,7 @@ TEST(Form1Layout, WindowCaptionPlaceAndTimer) {
 TEST(Form1Layout, TabWalksTheControlsThatTakeFocus) {
     std::vector<std::string> walked;
     for (Control control : TabOrder()) {
-        walked.emplace_back(Spec(control).name);
+        walked.emplace_back(Row(control).name);
     }
     EXPECT_EQ(walked, (std::vector<std::string>{"Text1", "Text4", "Command2", "Command1", "Combo6",
                                                 "Combo5", "Combo4", "Combo3", "Combo2", "Combo1",
@@ -147,8 +147,8 @@ TEST(Form1Layout, TabWalksTheControlsThatTakeFocus) {
 
 TEST(Form1Layout, TabIndexesAreDistinct) {
     std::set<int> seen;
-    for (const ControlSpec& spec : Controls()) {
-        EXPECT_TRUE(seen.insert(spec.tabIndex).second) << spec.name;
+    for (const ControlRow& row : Controls()) {
+        EXPECT_TRUE(seen.insert(row.tabIndex).second) << row.name;
     }
 }
 
@@ -156,19 +156,19 @@ TEST(Form1Layout, SettingBoxesInTheOrderOfAnOpen) {
     std::vector<std::string> names;
     names.reserve(kSettingCombos.size());
     for (Control control : kSettingCombos) {
-        names.emplace_back(Spec(control).name);
+        names.emplace_back(Row(control).name);
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Combo1", "Combo2", "Combo3", "Combo4", "Combo5",
                                                "Combo6"}));
 }
 
 TEST(Form1Layout, EveryControlFitsInsideTheFrameAndTheFrameInsideTheWindow) {
-    const TwipsRect frame = Spec(Control::kFrame).rect;
+    const TwipsRect frame = Row(Control::kFrame).rect;
     EXPECT_LE(frame.left + frame.width, Window().clientWidth);
     EXPECT_LE(frame.top + frame.height, Window().clientHeight);
-    for (const ControlSpec& spec : Controls().subspan(1)) {
-        EXPECT_LE(spec.rect.left + spec.rect.width, frame.width) << spec.name;
-        EXPECT_LE(spec.rect.top + spec.rect.height, frame.height) << spec.name;
+    for (const ControlRow& row : Controls().subspan(1)) {
+        EXPECT_LE(row.rect.left + row.rect.width, frame.width) << row.name;
+        EXPECT_LE(row.rect.top + row.rect.height, frame.height) << row.name;
     }
 }
 

@@ -25,7 +25,7 @@ namespace layout = korvel::ui::layout;
 using korvel::ui::WrappingButton;
 using korvel::ui::test::Window;
 using layout::ControlKind;
-using layout::ControlSpec;
+using layout::ControlRow;
 using Call = korvel::test::LibraryCall;
 
 namespace {
@@ -106,15 +106,15 @@ private slots:
         QTest::addColumn<QString>("family");
         QTest::addColumn<double>("points");
         QTest::addColumn<QStringList>("items");
-        for (const ControlSpec& spec : layout::Controls().subspan(1)) {
+        for (const ControlRow& row : layout::Controls().subspan(1)) {
             QStringList items;
-            for (std::string_view item : spec.items) {
+            for (std::string_view item : row.items) {
                 items << Utf8(item);
             }
-            QTest::newRow(std::string(spec.name).c_str())
-                << KindClass(spec.kind) << Utf8(spec.text)
-                << Twips(spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height)
-                << Utf8(spec.font.face) << spec.font.points << items;
+            QTest::newRow(std::string(row.name).c_str())
+                << KindClass(row.kind) << Utf8(row.text)
+                << Twips(row.rect.left, row.rect.top, row.rect.width, row.rect.height)
+                << Utf8(row.font.face) << row.font.points << items;
         }
     }
 
@@ -250,7 +250,7 @@ private slots:
         // Tab walks the table's order from the send pane, and comes back to it.
         QStringList expected;
         for (layout::Control control : layout::TabOrder()) {
-            expected << Utf8(layout::Spec(control).name);
+            expected << Utf8(layout::Row(control).name);
         }
         QCOMPARE(FocusedControl(), expected.front());
         expected << expected.takeFirst();
