@@ -26,7 +26,7 @@ void PanePainter::PaintLine(HDC dc, std::size_t line, int top,
         const std::size_t to = std::min(end, start + length) - start;
         std::int64_t right = layout_.X(line, to) - view.scrollX;
         if (end > start + length) {
-            right += layout_.AdvanceAt(' ', 0);  // the selected line break
+            right += layout_.Advance(' ');  // the selected line break
         }
         const RECT selected{
             static_cast<LONG>(std::max<std::int64_t>(layout_.X(line, from) - view.scrollX, -1)),
@@ -65,7 +65,7 @@ void PanePainter::PaintBytes(HDC dc, std::size_t line, std::size_t from, std::si
         const auto code = static_cast<std::uint8_t>(bytes[i]);
         const std::size_t offset = start + from + i;
         const bool selected = offset >= begin && offset < end;
-        const std::int64_t advance = layout_.AdvanceAt(code, x);
+        const std::int64_t advance = layout_.Next(x, code) - x;
         if (selected != runSelected || ShowsAsBox(code)) {
             flush();
             runX = x;
