@@ -27,7 +27,11 @@ int ClampToScroll(double value) {
 }  // namespace
 
 ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
-    : QAbstractScrollArea(parent), store_(store), metrics_(store), painter_(store, metrics_) {
+    : QAbstractScrollArea(parent),
+      store_(store),
+      metrics_(store),
+      painter_(store, metrics_),
+      cursor_(store, metrics_) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -39,9 +43,7 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
 }
 
 void ReceivePane::ContentAppended(bool redrawNow) {
-    if (caret_ > store_.Size() || anchor_ > store_.Size()) {
-        anchor_ = caret_ = 0;
-    }
+    cursor_.KeepInText();
     const bool follow = AtEnd() && !HasSelection();
     UpdateScrollRanges();
     if (follow) {
@@ -55,8 +57,7 @@ void ReceivePane::ContentAppended(bool redrawNow) {
 }
 
 void ReceivePane::ContentReplaced() {
-    anchor_ = caret_ = 0;
-    preferredX_ = -1;
+    cursor_.Reset();
     metrics_.Reset();
     verticalScrollBar()->setValue(0);
     SetScrollX(0);
@@ -65,7 +66,7 @@ void ReceivePane::ContentReplaced() {
 }
 
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
-    return {std::min(anchor_, caret_), std::max(anchor_, caret_)};
+    return cursor_.Selection();
 }
 
 QString ReceivePane::SelectedText() const {
@@ -74,8 +75,7 @@ QString ReceivePane::SelectedText() const {
 }
 
 void ReceivePane::SelectAll() {
-    anchor_ = 0;
-    caret_ = store_.Size();
+    cursor_.SelectAll();
     viewport()->update();
 }
 
@@ -86,8 +86,8 @@ void ReceivePane::CopySelection() const {
 }
 
 QRectF ReceivePane::CaretRect() {
-    const std::size_t line = store_.LineOf(caret_);
-    const qreal x = metrics_.X(line, caret_ - store_.LineStart(line)) - ScrollX();
+    const std::size_t line = store_.LineOf(cursor_.Caret());
+    const qreal x = metrics_.X(line, cursor_.Caret() - store_.LineStart(line)) - ScrollX();
     const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
     return {x, row * LineHeight(), 1, static_cast<qreal>(LineHeight())};
 }
@@ -168,16 +168,17 @@ std::size_t ReceivePane::OffsetAt(QPoint point) {
 }
 
 void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
-    caret_ = offset;
-    if (!extend) {
-        anchor_ = offset;
-    }
+    cursor_.MoveTo(offset, extend);
+    CaretMoved();
+}
+
+void ReceivePane::CaretMoved() {
     EnsureCaretVisible();
     viewport()->update();
 }
 
 void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = store_.LineOf(caret_);
+    const std::size_t line = store_.LineOf(cursor_.Caret());
     QScrollBar* vertical = verticalScrollBar();
     const auto visible = static_cast<std::size_t>(VisibleLines());
     if (line < FirstVisibleLine()) {
@@ -186,7 +187,7 @@ void ReceivePane::EnsureCaretVisible() {
         vertical->setValue(ClampToScroll(static_cast<double>(line - visible + 1)));
     }
     const int viewWidth = viewport()->width();
-    const qreal x = metrics_.X(line, caret_ - store_.LineStart(line));
+    const qreal x = metrics_.X(line, cursor_.Caret() - store_.LineStart(line));
     if (x < ScrollX()) {
         SetScrollX(x - viewWidth / 4.0);
     } else if (x > ScrollX() + viewWidth - 2) {
@@ -194,65 +195,40 @@ void ReceivePane::EnsureCaretVisible() {
     }
 }
 
-// NOLINTNEXTLINE(readability-function-cognitive-complexity): one case per key, read at once
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
-    const bool extend = event.modifiers().testFlag(Qt::ShiftModifier);
-    const bool control = event.modifiers().testFlag(Qt::ControlModifier);
-    const std::size_t line = store_.LineOf(caret_);
-    const std::size_t start = store_.LineStart(line);
-    const std::size_t end = start + store_.LineLength(line);
-    const std::size_t lastLine = store_.LineCount() - 1;
-    const auto visible = static_cast<std::size_t>(VisibleLines());
-    // Up and Down keep the caret near the same x on lines of any length.
-    const auto onLine = [&](std::size_t target) {
-        if (preferredX_ < 0) {
-            preferredX_ = metrics_.X(line, caret_ - start);
-        }
-        return store_.LineStart(target) + metrics_.NearestIndex(target, preferredX_);
-    };
-    std::size_t offset = caret_;
-    bool vertical = true;
+    core::CaretKey key{};
     switch (event.key()) {
+        case Qt::Key_Left:
+            key = core::CaretKey::kLeft;
+            break;
+        case Qt::Key_Right:
+            key = core::CaretKey::kRight;
+            break;
         case Qt::Key_Up:
-            offset = line > 0 ? onLine(line - 1) : caret_;
+            key = core::CaretKey::kUp;
             break;
         case Qt::Key_Down:
-            offset = line < lastLine ? onLine(line + 1) : caret_;
+            key = core::CaretKey::kDown;
             break;
         case Qt::Key_PageUp:
-            offset = onLine(line > visible ? line - visible : 0);
+            key = core::CaretKey::kPageUp;
             break;
         case Qt::Key_PageDown:
-            offset = onLine(std::min(lastLine, line + visible));
+            key = core::CaretKey::kPageDown;
+            break;
+        case Qt::Key_Home:
+            key = core::CaretKey::kHome;
+            break;
+        case Qt::Key_End:
+            key = core::CaretKey::kEnd;
             break;
         default:
-            vertical = false;
-            break;
+            return false;
     }
-    if (!vertical) {
-        switch (event.key()) {
-            case Qt::Key_Left:
-                offset = caret_ > start ? caret_ - 1
-                         : line > 0     ? store_.LineStart(line - 1) + store_.LineLength(line - 1)
-                                        : caret_;
-                break;
-            case Qt::Key_Right:
-                offset = caret_ < end      ? caret_ + 1
-                         : line < lastLine ? store_.LineStart(line + 1)
-                                           : caret_;
-                break;
-            case Qt::Key_Home:
-                offset = control ? 0 : start;
-                break;
-            case Qt::Key_End:
-                offset = control ? store_.Size() : end;
-                break;
-            default:
-                return false;
-        }
-        preferredX_ = -1;
-    }
-    MoveCaret(offset, extend);
+    cursor_.MoveByKey(key, event.modifiers().testFlag(Qt::ShiftModifier),
+                      event.modifiers().testFlag(Qt::ControlModifier),
+                      static_cast<std::size_t>(VisibleLines()));
+    CaretMoved();
     return true;
 }
 
@@ -307,14 +283,12 @@ void ReceivePane::mousePressEvent(QMouseEvent* event) {
         QAbstractScrollArea::mousePressEvent(event);
         return;
     }
-    preferredX_ = -1;
     MoveCaret(OffsetAt(event->position().toPoint()),
               event->modifiers().testFlag(Qt::ShiftModifier));
 }
 
 void ReceivePane::mouseMoveEvent(QMouseEvent* event) {
     if (event->buttons().testFlag(Qt::LeftButton)) {
-        preferredX_ = -1;
         MoveCaret(OffsetAt(event->position().toPoint()), true);
     }
 }

@@ -7,6 +7,7 @@
 #include "display_store.h"
 #include "line_metrics.h"
 #include "line_painter.h"
+#include "receive_cursor.h"
 
 namespace korvel::ui {
 
@@ -28,7 +29,7 @@ public:
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
 
-    bool HasSelection() const { return anchor_ != caret_; }
+    bool HasSelection() const { return cursor_.HasSelection(); }
     // The selection as [begin, end) byte offsets.
     std::pair<std::size_t, std::size_t> Selection() const;
     QString SelectedText() const;
@@ -67,6 +68,8 @@ private:
     std::size_t OffsetAt(QPoint point);
     // Moves the caret; with `extend` the anchor stays and the selection grows or shrinks.
     void MoveCaret(std::size_t offset, bool extend);
+    // Brings the moved caret into view and repaints.
+    void CaretMoved();
     void EnsureCaretVisible();
     bool MoveCaretByKey(const QKeyEvent& event);
 
@@ -74,10 +77,7 @@ private:
     LineMetrics metrics_;
     LinePainter painter_;
     QFont drawFont_;
-    std::size_t anchor_ = 0;
-    std::size_t caret_ = 0;
-    // Where Up and Down keep the caret, across lines of different length.
-    qreal preferredX_ = -1;
+    core::ReceiveCursor<qreal> cursor_;
     // Pixels per step of the horizontal scroll bar: 1, unless the longest line is wider than
     // the scroll bar's int can count.
     qreal scrollScale_ = 1;

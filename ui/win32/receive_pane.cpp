@@ -339,31 +339,31 @@ void ReceivePane::KeyDown(WPARAM key) {
         InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
-    CaretKey caretKey{};
+    core::CaretKey caretKey{};
     switch (key) {
         case VK_LEFT:
-            caretKey = CaretKey::kLeft;
+            caretKey = core::CaretKey::kLeft;
             break;
         case VK_RIGHT:
-            caretKey = CaretKey::kRight;
+            caretKey = core::CaretKey::kRight;
             break;
         case VK_UP:
-            caretKey = CaretKey::kUp;
+            caretKey = core::CaretKey::kUp;
             break;
         case VK_DOWN:
-            caretKey = CaretKey::kDown;
+            caretKey = core::CaretKey::kDown;
             break;
         case VK_PRIOR:
-            caretKey = CaretKey::kPageUp;
+            caretKey = core::CaretKey::kPageUp;
             break;
         case VK_NEXT:
-            caretKey = CaretKey::kPageDown;
+            caretKey = core::CaretKey::kPageDown;
             break;
         case VK_HOME:
-            caretKey = CaretKey::kHome;
+            caretKey = core::CaretKey::kHome;
             break;
         case VK_END:
-            caretKey = CaretKey::kEnd;
+            caretKey = core::CaretKey::kEnd;
             break;
         default:
             return;

@@ -84,7 +84,7 @@ private:
     HWND hwnd_;
     const core::DisplayStore& store_;
     LineLayout layout_;
-    ReceiveCursor cursor_;
+    core::ReceiveCursor<std::int64_t> cursor_;
     PanePainter painter_;
     HFONT font_ = nullptr;
     HFONT controlFont_ = nullptr;  // the hex digits of a control byte's box; ours

@@ -2,24 +2,29 @@
 
 #include <gtest/gtest.h>
 
-namespace korvel::ui {
+#include <array>
+#include <cstdint>
+
+#include "line_geometry.h"
+
+namespace korvel::core {
 namespace {
 
 // Lines "abc", "de", "fghij" with CR LF between them; every byte 10 pixels wide.
 class ReceiveCursorTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        std::array<int, 256> advances{};
+        std::array<std::int64_t, 256> advances{};
         advances.fill(10);
-        layout_.SetMetrics(advances, 10);
+        geometry_.SetAdvances(advances, 10);
         store_.Append("abc\r\nde\r\nfghij");
     }
 
     using Selection = std::pair<std::size_t, std::size_t>;
 
-    core::DisplayStore store_;
-    LineLayout layout_{store_};
-    ReceiveCursor cursor_{store_, layout_};
+    DisplayStore store_;
+    LineGeometry<std::int64_t> geometry_{store_};
+    ReceiveCursor<std::int64_t> cursor_{store_, geometry_};
 };
 
 TEST_F(ReceiveCursorTest, KeysMoveAcrossLineBreaksAndToTheEnds) {
@@ -88,4 +93,4 @@ TEST_F(ReceiveCursorTest, AReplacedTextStartsOverAndAStaleCaretIsDropped) {
 }
 
 }  // namespace
-}  // namespace korvel::ui
+}  // namespace korvel::core
