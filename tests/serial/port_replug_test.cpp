@@ -92,11 +92,24 @@ protected:
         return bytes;
     }
 
+    // Whether the library's raw settings are on the device: set during an open, shortly before
+    // the port counts as back.
+    static bool IsRaw(const test::PtyPair& device) {
+        termios tio{};
+        return tcgetattr(device.Slave(), &tio) == 0 && (tio.c_lflag & (ICANON | ECHO)) == 0;
+    }
+
+    // Once the library's settings are on the device (a new terminal echoes what it gets until
+    // then), receiving comes first: the port's thread reads only once a reopen is complete,
+    // whereas a byte sent while the reopen is still under way (the device's descriptor open, the
+    // port not yet back) is dropped, as every byte sent while the device is away.
     void ExpectWorking(const test::PtyPair& device, std::uint8_t byte) {
-        slot_.Send(byte);
-        EXPECT_EQ(device.Read(1), std::vector<std::uint8_t>{byte});
+        ASSERT_TRUE(WaitFor([&] { return IsRaw(device); }))
+            << "the library's settings never reached the device";
         device.Write({byte});
         EXPECT_EQ(Poll(300ms), std::vector<std::uint8_t>{byte});
+        slot_.Send(byte);
+        EXPECT_EQ(device.Read(1), std::vector<std::uint8_t>{byte});
     }
 
     PortSlot slot_;
@@ -145,6 +158,8 @@ TEST_F(PortReplug, GoneDeviceIsClosedAndTheReturningOneReopenedByThePortsThread)
     auto second = PlugIn();
     EXPECT_TRUE(WaitFor([&] { return test::DescriptorsOn(second->SlavePath()) == 2; }))
         << "the library's and the test's own";
+    // The descriptor is open before the settings are applied.
+    ASSERT_TRUE(WaitFor([&] { return IsRaw(*second); }));
     termios tio{};
     ASSERT_EQ(tcgetattr(second->Slave(), &tio), 0);
     // A pseudo-terminal keeps the speed, the odd-parity choice and the stop bits, not the word

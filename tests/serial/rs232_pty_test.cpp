@@ -598,15 +598,36 @@ TEST_F(Rs232Pty, FullSendQueueDropsTheRestAndSaysSo) {
     const auto lines = capture.Take();
     ASSERT_GT(got.size(), filler);
     got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(filler));
-    // The first bytes, in order; the device may have found room for a few more meanwhile.
+    // The first bytes, a full queue of them, in order. The device may have found room for a few
+    // more meanwhile, which the queue then took after the ones it had dropped: those follow in
+    // the order sent, with the dropped ones missing.
     EXPECT_GE(got.size(), 4096u);
     EXPECT_LT(got.size(), kSent);
-    for (std::size_t i = 0; i < got.size(); ++i) {
+    for (std::size_t i = 0; i < std::min<std::size_t>(got.size(), 4096); ++i) {
         ASSERT_EQ(got[i], i % 251) << "byte " << i;
     }
-    int full = test::FindLine(lines, "send queue full");
-    EXPECT_GE(full, 0);
-    EXPECT_EQ(test::FindLine(lines, "send queue full", full + 1), -1) << "said once";
+    // Each stretch of dropped bytes ends where the queue took bytes again.
+    std::size_t sent = std::min<std::size_t>(got.size(), 4096);
+    int stretches = 0;
+    for (std::size_t i = sent; i < got.size(); ++i, ++sent) {
+        if (got[i] != sent % 251) {
+            ++stretches;
+        }
+        while (sent < kSent && got[i] != sent % 251) {
+            ++sent;
+        }
+        ASSERT_LT(sent, kSent) << "byte " << i << " was not sent after the ones before it";
+    }
+    if (sent < kSent) {
+        ++stretches;  // the last one, to the end
+    }
+    // Said once for each stretch, not for each byte.
+    int said = 0;
+    for (int line = test::FindLine(lines, "send queue full"); line >= 0;
+         line = test::FindLine(lines, "send queue full", line + 1)) {
+        ++said;
+    }
+    EXPECT_EQ(said, stretches);
 }
 
 // The device sends 8 MB while the caller reads only every 100 ms, as the program does: the
