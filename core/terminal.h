@@ -26,6 +26,9 @@ public:
     std::string OpenFailureText(const SettingTexts& texts) {
         return core::OpenFailureText(library_, texts);
     }
+    // For the port box's tooltip: which device each port number opens now; empty when the
+    // library cannot tell. Asked only when it is shown, since it looks at the system afresh.
+    std::string PortOverview() { return library_.PortOverview(); }
     void ClosePort() { connection_.ClosePort(); }
     PollResult PollReceived() { return core::PollReceived(library_, ComPort(), display_); }
     // tail: the send pane's text (or its last five characters at least), CR LF line breaks.

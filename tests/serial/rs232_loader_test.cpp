@@ -124,6 +124,7 @@ TEST(Rs232Loader, AForeignLibraryWithoutReasonsStillWorks) {
     recording.SetResult(0);
     EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 0);
     EXPECT_EQ(loader.LastOpenFailure(1), core::OpenFailure{});
+    EXPECT_EQ(loader.PortOverview(), "") << "no port overview, so no tooltip";
     recording.SetResult(1);
     EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 1);
     EXPECT_EQ(loader.Error(), "");
@@ -141,6 +142,12 @@ TEST(Rs232Loader, OurLibrarysReasonReachesTheCaller) {
               (core::OpenFailure{core::OpenFailureReason::kNoDevice,
                                  std::error_code(ENOENT, std::generic_category()).message()}));
     EXPECT_EQ(loader.LastOpenFailure(3), core::OpenFailure{}) << "never opened";
+    // The port overview, through PORTINFO, names what each number opens now.
+    const std::string overview = loader.PortOverview();
+    EXPECT_NE(overview.find("\nCOM2 → /dev/korvel-absent (není připojen)\nCOM3 → "),
+              std::string::npos)
+        << overview;
+    EXPECT_EQ(loader.Error(), "");
     unsetenv("RS232_COM2");
 }
 

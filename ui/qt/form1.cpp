@@ -12,6 +12,7 @@
 #include <chrono>
 
 #include "cp1250_text.h"
+#include "port_box_tip.h"
 #include "receive_pane.h"
 #include "send_pane.h"
 #include "send_pane_tail.h"
@@ -201,6 +202,7 @@ void Form1::BindEvents() {
             [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
     connect(drainTimer_, &QTimer::timeout, this, &Form1::DrainReceived);
+    new PortBoxTip(settingBoxes_[0], [this] { return terminal_.PortOverview(); });
 }
 
 void Form1::OpenPortClicked() {

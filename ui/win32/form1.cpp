@@ -93,6 +93,8 @@ bool Form1::Create(HINSTANCE instance, int show) {
     SetIcons(instance);
     BuildControls();
     MakeStatusTip(instance);
+    portBoxTip_.Create(instance, hwnd_, settingBoxes_[0], dpi_,
+                       [this] { return terminal_.PortOverview(); });
     Layout(dpi_);
     SetTimer(hwnd_, kTimerId, static_cast<UINT>(window.timerInterval.count()), nullptr);
     ShowWindow(hwnd_, show);
@@ -131,6 +133,11 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             Command(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_NOTIFY:
+            if (portBoxTip_.Notify(reinterpret_cast<const NMHDR*>(lParam))) {
+                return 0;
+            }
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
         case WM_TIMER:
             if (wParam == kTimerId) {
                 Tick();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "form1_layout.h"
+#include "port_box_tip.h"
 #include "terminal.h"
 #include "window_fonts.h"
 
@@ -84,6 +85,7 @@ private:
     std::wstring statusTipText_;  // the tooltip keeps a pointer to it
     HWND sendPane_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
+    PortBoxTip portBoxTip_;
 };
 
 }  // namespace korvel::ui

@@ -82,23 +82,23 @@ def capture_records(data):
 
 xvfb = screen = prefix = probe = None
 device = None  # the master side of the pseudo-terminal that Wine presents as COM1
+device12 = None  # and the one it presents as COM12, a number the port box cannot name
 table = None
 
 
 def setUpModule():
-    global xvfb, screen, prefix, probe, device, table
+    global xvfb, screen, prefix, probe, device, device12, table
     for path in (PROGRAM, LIBRARY, CALL_LOG_LIBRARY, PROBE):
         if not os.path.isfile(path):
             raise HarnessError(f"{path} is missing: build the Windows tree first (scripts/test)")
     xvfb = Xvfb()
     try:
         screen = Screen(xvfb.display)
-        device, slave = os.openpty()
-        tty.setraw(device)
-        slave_path = os.ttyname(slave)
-        os.close(slave)
+        device, slave_path = open_device()
+        device12, slave12_path = open_device()
         prefix = WinePrefix()  # a copy of KORVEL_WINE_TEMPLATE when that names a folder
         set_dpi(prefix, DPI)
+        map_port(prefix, 12, slave12_path)
         map_port(prefix, 1, slave_path)  # checks that Wine's COM1 now leads there
         probe = Probe(prefix, os.path.abspath(PROBE), xvfb.display)
         table = probe.ask("table")
@@ -111,14 +111,24 @@ def tearDownModule():
     for close in (probe and probe.close, prefix and prefix.close, xvfb and xvfb.close):
         if close:
             close()
-    if device is not None:
-        os.close(device)
+    for fd in (device, device12):
+        if fd is not None:
+            os.close(fd)
+
+
+def open_device():
+    """A pseudo-terminal in raw mode: its master side, and the path of its slave side."""
+    master, slave = os.openpty()
+    tty.setraw(master)
+    path = os.ttyname(slave)
+    os.close(slave)
+    return master, path
 
 
 class WineWindow(unittest.TestCase):
     """One run of KORVEL.exe from a folder of its own, with a data folder as its current folder."""
 
-    def start_program(self, library, opencom_result=1):
+    def start_program(self, library, opencom_result=1, env=None):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.data = os.path.join(folder.name, "data")
@@ -130,6 +140,7 @@ class WineWindow(unittest.TestCase):
             "KORVEL_CALL_LOG": windows_path(self.calls_path),
             "KORVEL_FONT_REPORT": windows_path(self.fonts_path),
             "KORVEL_OPENCOM_RESULT": str(opencom_result),
+            **(env or {}),
         }, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop_process, self.program)
         if not probe.ask(f"wait {SLOW}", SLOW + 10)["ok"]:
@@ -167,6 +178,19 @@ class WineWindow(unittest.TestCase):
             return []
         with open(self.calls_path, encoding="ascii") as f:
             return f.read().splitlines()
+
+    def tip_over(self, name):
+        """Rests the mouse on control `name` until a tooltip shows; its text."""
+        x, y = self.controls[name]["centre"]
+        screen.xdotool("mousemove", x, y)
+        shown = [None]
+
+        def tip_shows():
+            screen.xdotool("mousemove", x + 1, y)
+            shown[0] = probe.ask("tip")["tip"]
+            return shown[0] is not None
+        wait_until(tip_shows, SLOW, f"the tooltip of {name}", interval=0.5)
+        return shown[0]
 
     def assert_program_ends(self):
         try:
@@ -350,16 +374,60 @@ class FailedOpenTest(WineWindow):
         self.assertTrue(probe.ask(f"set Combo1 {windows_path(path)}")["ok"])
         self.click("Command1")
         self.wait_text("Label1", "COM CHYBA")
-        x, y = self.controls["Label1"]["centre"]
-        screen.xdotool("mousemove", x, y)
-        shown = [None]
+        # Why, and then the ports there are, in the words of the port box's tooltip.
+        tip = self.tip_over("Label1").split("\n")
+        self.assertEqual(tip[:2], ["Zařízení neexistuje", "COM1 → COM1"], tip)
+        self.assertIn("COM3 → (nic)", tip)
 
-        def tip_shows():
-            screen.xdotool("mousemove", x + 1, y)
-            shown[0] = probe.ask("tip")["tip"]
-            return shown[0] is not None
-        wait_until(tip_shows, SLOW, "the status label's tooltip", interval=0.5)
-        self.assertEqual(shown[0], "Zařízení neexistuje")
+
+class PortNumberTest(WineWindow):
+    """COM12, which Wine presents as a second pseudo-terminal: a number above the port box's 7,
+    reached through RS232_COM1 as a user without administrator rights would set it."""
+
+    def setUp(self):
+        for fd in (device, device12):
+            read_available(fd, 0.1)
+
+    def test_rs232_com1_opens_com12(self):
+        self.start_program(LIBRARY, env={"RS232_COM1": "COM12"})
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        self.click("Text1")
+        screen.xdotool("key", "--delay", "50", "6", "5", "Return")
+        self.assertEqual(read_exactly(device12, 1, SLOW, "the typed byte on COM12"), b"A")
+        self.assertEqual(read_available(device, 0.5), b"", "nothing reaches COM1")
+        # The port box says so, and offers nothing further: COM12 is taken by a number.
+        tip = self.tip_over("Combo1").split("\n")
+        self.assertEqual(tip[0], "COM1 → COM12", tip)
+        self.assertFalse([line for line in tip if line.startswith("Další porty")], tip)
+        self.click("Command3")
+        self.assert_program_ends()
+
+    def test_a_setting_that_names_no_port_fails_and_says_so(self):
+        self.start_program(LIBRARY, env={"RS232_COM1": "ttyUSB0"})
+        self.click("Command1")
+        self.wait_text("Label1", "COM CHYBA")
+        tip = self.tip_over("Label1").split("\n")
+        self.assertEqual(tip[:2], ["Zařízení neexistuje",
+                                   "COM1 → RS232_COM1=ttyUSB0 neoznačuje žádný port"], tip)
+
+    def test_the_port_box_tooltip_names_the_ports_wine_maps(self):
+        self.start_program(LIBRARY)
+        tip = self.tip_over("Combo1").split("\n")
+        self.assertEqual(len(tip), 8, tip)
+        self.assertEqual(tip[0], "COM1 → COM1", tip)
+        # The first number that opens nothing here is offered (COM2, unless the machine has a
+        # serial port of its own, which Wine maps to the first number left).
+        self.assertRegex(tip[7], r"^Další porty: COM12 \(nastavte RS232_COM[2-7]=COM12\)$")
+        self.assertEqual(self.text("Combo1"), "1 COM1", "the box's own text stays")
+
+    def test_a_foreign_library_gives_the_port_box_no_tooltip(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        x, y = self.controls["Combo1"]["centre"]
+        for step in range(6):
+            screen.xdotool("mousemove", x + step % 2, y)
+            time.sleep(0.5)
+            self.assertIsNone(probe.ask("tip")["tip"])
 
 
 class SerialPortTest(WineWindow):

@@ -8,7 +8,9 @@
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -314,6 +316,55 @@ private slots:
         window_->Click("Command1");
         QCOMPARE(label->text(), QString("COM OPEN"));
         QCOMPARE(label->toolTip(), QString());
+    }
+
+    // The port box's tooltip is the library's port overview, asked afresh each time the mouse
+    // rests on the box (on its text field, which covers most of it), and shown as plain text.
+    void portBoxTooltipIsTheOverviewAskedWhenTheMouseRests() {
+        window_->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
+        auto* combo = window_->Child<QComboBox>("Combo1");
+        // Rests the mouse on the box's text field; what the tooltip shows, as the user reads it.
+        const auto rest = [combo] {
+            QWidget* field = combo->lineEdit();
+            QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(field, &event);
+            QTextDocument shown;
+            shown.setHtml(QToolTip::text());
+            return shown.toPlainText();
+        };
+        const QString markup = QString::fromUtf8("COM1 → /dev/ttyUSB0: <b>FT232R</b> & co");
+        window_->library.portOverview = markup.toStdString();
+        QTest::qWait(250);                                             // two ticks
+        QCOMPARE(window_->library.portOverviewCalls, std::size_t{0});  // nothing until it rests
+
+        QCOMPARE(rest(), markup);  // a name from outside is shown as it is, never as markup
+        QVERIFY(QToolTip::isVisible());
+
+        const QString twoLines =
+            QString::fromUtf8("COM1 → /dev/ttyUSB0\nDalší porty: /dev/ttyACM0");
+        window_->library.portOverview = twoLines.toStdString();
+        QCOMPARE(rest(), twoLines);
+        QCOMPARE(window_->library.portOverviewCalls, std::size_t{2});
+
+        // A library without the overview: no tooltip at all.
+        window_->library.portOverview.clear();
+        rest();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // The box itself is as designed throughout.
+        QCOMPARE(combo->currentText(), QString("1 COM1"));
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->toolTip(), QString());
+    }
+
+    // A missing device's reason lists the ports there are.
+    void missingDeviceReasonListsThePorts() {
+        window_->library.openResult = 0;
+        window_->library.openFailure = {korvel::core::OpenFailureReason::kNoDevice, ""};
+        window_->library.portOverview = "COM1 → (nic)";
+        window_->Click("Command1");
+        QCOMPARE(window_->Child<QLabel>("Label1")->toolTip(),
+                 QString::fromUtf8("Zařízení neexistuje\nCOM1 → (nic)"));
     }
 
     void typedNumbersAreSent() {
