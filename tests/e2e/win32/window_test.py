@@ -396,10 +396,10 @@ class PortNumberTest(WineWindow):
         screen.xdotool("key", "--delay", "50", "6", "5", "Return")
         self.assertEqual(read_exactly(device12, 1, SLOW, "the typed byte on COM12"), b"A")
         self.assertEqual(read_available(device, 0.5), b"", "nothing reaches COM1")
-        # The port box says so, and offers nothing further: COM12 is taken by a number.
+        # The port box says so; COM1, which no number opens now, is offered to a free one.
         tip = self.tip_over("Combo1").split("\n")
         self.assertEqual(tip[0], "COM1 → COM12", tip)
-        self.assertFalse([line for line in tip if line.startswith("Další porty")], tip)
+        self.assertRegex(tip[-1], r"^Další porty: COM1 \(nastavte RS232_COM[2-7]=COM1\)$")
         self.click("Command3")
         self.assert_program_ends()
 
