@@ -95,7 +95,7 @@ RS232_API int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t det
  * Writes the lines (joined by "\n") as a NUL-terminated UTF-8 text of at most `text_size` bytes to
  * `text`, cut short if need be; returns the length of the whole text in bytes (at most 32767), so
  * a caller with too little room may ask again. Looks at the system afresh at every call and
- * opens no port; it may take some milliseconds. Our own routine, as OPENFAILURE: a caller must
+ * takes no port; it may take some milliseconds. Our own routine, as OPENFAILURE: a caller must
  * do without it. */
 RS232_API int16_t RS232_CALL PORTINFO(char* text, int16_t text_size);
 

@@ -141,7 +141,10 @@ class PackageTest(unittest.TestCase):
         vendors = {v for line in lines for v in re.findall(r'ATTRS\{idVendor\}=="([^"]*)"', line)}
         self.assertEqual(vendors, {"0403", "1a86", "10c4", "067b"})
         self.assertTrue(any('DRIVERS=="cdc_acm"' in line for line in lines))
-        # udev's own check where the installed systemd has it (version 253 and later).
+
+    def test_udev_accepts_the_rule(self):
+        # udev's own check, where the installed systemd has it (version 253 and later).
+        rule = os.path.join(self.root, "usr/lib/udev/rules.d/60-korvel.rules")
         udevadm = shutil.which("udevadm")
         if udevadm is None or "verify" not in subprocess.run(
                 [udevadm, "--help"], capture_output=True, text=True).stdout:
