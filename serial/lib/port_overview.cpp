@@ -35,9 +35,12 @@ std::string ChoiceLine(int number, const PortChoice& choice,
     }
     const PresentPort* port = choice.device.empty() ? nullptr : Find(present, choice.device);
     if (port == nullptr) {
-        // A port the user named, and that is not there, is named back; one the rule found none
-        // for is simply empty.
-        return line + (choice.chosen ? choice.device + " (není připojen)" : "(nic)");
+        // A device the user named is named back (a pseudo-terminal, say), with a word when it is
+        // not there; a number the rule found nothing for is simply empty.
+        if (!choice.chosen) {
+            return line + "(nic)";
+        }
+        return line + choice.device + (choice.exists ? "" : " (není připojen)");
     }
     const std::string words = Words(*port);
     return line + port->device + (words.empty() ? "" : ": " + words);
@@ -49,7 +52,7 @@ int FreeNumber(const std::vector<PortChoice>& choices, const std::vector<Present
                int after) {
     for (int number = after + 1; number <= static_cast<int>(choices.size()); ++number) {
         const PortChoice& choice = choices[static_cast<std::size_t>(number - 1)];
-        if (choice.device.empty() || Find(present, choice.device) == nullptr) {
+        if (choice.device.empty() || (Find(present, choice.device) == nullptr && !choice.exists)) {
             return number;
         }
     }

@@ -25,6 +25,7 @@ struct PortChoice {
     std::string device;   // in the form of PresentPort::device; empty when none
     bool chosen = false;  // named by RS232_COMn rather than found by the port rule
     std::string setting;  // RS232_COMn's value when it names no port at all
+    bool exists = false;  // a chosen device is there, though the system lists no such port
 };
 
 // The overview's lines, joined by "\n"; `choices` holds COM1 to COM7 in order. UTF-8.

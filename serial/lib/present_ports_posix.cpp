@@ -106,7 +106,7 @@ std::vector<PortChoice> PortChoices(const std::vector<PresentPort>& present) {
             // A link such as /dev/serial/by-id/... stands for the device it leads to.
             std::error_code error;
             const fs::path device = fs::canonical(path, error);
-            choice = {error ? std::string(path) : device.string(), true, {}};
+            choice = {error ? std::string(path) : device.string(), true, {}, !error};
         } else if (static_cast<std::size_t>(port) <= present.size()) {
             choice.device = present[static_cast<std::size_t>(port - 1)].device;
         }

@@ -27,6 +27,7 @@ TEST(PortOverview, EachNumberThenThePortsNoNumberOpens) {
     chosen[0] = {"COM3", true, {}};
     chosen[3] = {"COM20", true, {}};
     chosen[4] = {{}, true, "ttyUSB0"};
+    chosen[5] = {"/dev/pts/3", true, {}, true};  // there, though no serial port the system lists
 
     struct Case {
         const char* what;
@@ -48,7 +49,7 @@ TEST(PortOverview, EachNumberThenThePortsNoNumberOpens) {
         {"numbers set by the user: present, missing, and a value that names no port", chosen, usb,
          "COM1 → COM3: USB Serial Port (FTDI), PICAXE kabel\nCOM2 → (nic)\n"
          "COM3 → COM3: USB Serial Port (FTDI), PICAXE kabel\nCOM4 → COM20 (není připojen)\n"
-         "COM5 → RS232_COM5=ttyUSB0 neoznačuje žádný port\nCOM6 → (nic)\nCOM7 → (nic)\n"
+         "COM5 → RS232_COM5=ttyUSB0 neoznačuje žádný port\nCOM6 → /dev/pts/3\nCOM7 → (nic)\n"
          "Další porty: COM12 – USB-SERIAL CH340 (nastavte RS232_COM2=COM12); "
          "COM13 (nastavte RS232_COM4=COM13)"},
     };

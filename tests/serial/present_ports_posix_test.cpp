@@ -119,6 +119,8 @@ TEST_F(FakeSystem, SeveralAdaptersEachWithWhatTheSystemCallsIt) {
     setenv("RS232_COM3", (root_ / "dev" / "serial" / "by-id" / "usb-Arduino_Uno_7573-if00").c_str(),
            1);
     setenv("RS232_COM5", Dev("ttyUSB9").c_str(), 1);
+    std::ofstream(root_ / "dev" / "pts7").put('\0');  // a pseudo-terminal, as korvel-device makes
+    setenv("RS232_COM7", Dev("pts7").c_str(), 1);
     const std::vector<PortChoice> choices = PortChoices(present);
     EXPECT_EQ(choices[0].device, Dev("ttyUSB0"));
     EXPECT_EQ(choices[1].device, Dev("ttyACM0"));
@@ -133,6 +135,7 @@ TEST_F(FakeSystem, SeveralAdaptersEachWithWhatTheSystemCallsIt) {
         << text;
     EXPECT_NE(text.find("COM5 → " + Dev("ttyUSB9") + " (není připojen)\n"), std::string::npos)
         << text;
+    EXPECT_NE(text.find("\nCOM7 → " + Dev("pts7") + "\n"), std::string::npos) << text;
     EXPECT_NE(
         text.find("\nDalší porty: " + Dev("ttyUSB1") + " – USB 0403:6001 (nastavte RS232_COM5=" +
                   Dev("ttyUSB1") + "); " + Dev("ttyUSB2") +

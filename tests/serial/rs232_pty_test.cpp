@@ -317,6 +317,31 @@ TEST_F(Rs232Pty, AFailedOpenSaysWhy) {
     unsetenv("RS232_COM3");
 }
 
+// PORTINFO names what each number opens, and is cut to the caller's room as OPENFAILURE's detail
+// is, while its result says how much room the whole needs.
+TEST_F(Rs232Pty, PortInfoNamesWhatEachNumberOpens) {
+    setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
+    setenv("RS232_COM2", "/dev/korvel-absent", 1);
+    char text[4096] = {};
+    const std::int16_t length = PORTINFO(text, sizeof text);
+    const std::string whole = text;
+    EXPECT_EQ(length, static_cast<std::int16_t>(whole.size()));
+    EXPECT_EQ(whole.rfind("COM1 → " + pty_.SlavePath() +
+                              "\nCOM2 → /dev/korvel-absent (není "
+                              "připojen)\nCOM3 → ",
+                          0),
+              0U)
+        << whole;
+
+    // Room for 6 bytes would end inside the arrow, 3 bytes after "COM1 ": the text stops before.
+    char small[7] = {'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(PORTINFO(small, sizeof small), length);
+    EXPECT_EQ(std::string(small), "COM1 ");
+    EXPECT_EQ(PORTINFO(nullptr, 100), length);
+    EXPECT_EQ(PORTINFO(small, 0), length);
+    unsetenv("RS232_COM2");
+}
+
 // The program holding the device is named: from its flock, or, when it keeps others out with
 // TIOCEXCL alone, from its open descriptor.
 TEST_F(Rs232Pty, ADeviceHeldByAnotherProgramNamesIt) {
