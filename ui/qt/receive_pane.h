@@ -15,7 +15,8 @@ namespace korvel::ui {
 // It keeps no copy of the text: it lays out and paints only the visible lines, decoding
 // Windows-1250 as it paints. Lines do not wrap; both scroll bars are always shown. The user can
 // scroll, select with the mouse or the keyboard, copy and select all, but never change the text.
-// Positions (caret, selection) are byte offsets into the store.
+// Positions (caret, selection) are byte offsets into the store. What it shows where is the core's
+// ReceiveView's to decide, as for the Windows window; the pane maps its events onto it and paints.
 class ReceivePane : public QAbstractScrollArea {
     Q_OBJECT
 

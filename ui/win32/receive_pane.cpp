@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <string>
-#include <vector>
 
 #include "byte_text.h"
 #include "control_ids.h"

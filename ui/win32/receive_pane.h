@@ -20,7 +20,8 @@ namespace korvel::ui {
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
 // (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
 // a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
-// EM_GETFIRSTVISIBLELINE, for tools that read it.
+// EM_GETFIRSTVISIBLELINE, for tools that read it. What it shows where is the core's ReceiveView's
+// to decide, as for the Linux window; the pane maps its messages onto it and paints.
 class ReceivePane {
 public:
     static bool Register(HINSTANCE instance);
