@@ -22,7 +22,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 // The library looks for a device that went away four times a second: this lets several of its
-// attempts pass.
+// attempts pass after the first has been traced.
 constexpr auto kSeveralAttempts = 1500ms;
 
 std::string Plug(const std::string& id, const std::string& socket, const std::string& serial) {
@@ -85,6 +85,7 @@ TEST_F(AdapterReplug, TheSameAdapterIsReopenedWithItsSettingsAndLines) {
     ExpectBytesFlow(0x41, 0x42);
 
     Unplug();
+    ASSERT_TRUE(WaitUntil([&] { return Count(Lines(trace_.Text()), "reopen attempt") > 0; }));
     std::this_thread::sleep_for(kSeveralAttempts);
     Plug(kDeviceId, kSocket, kFirstSerial);
     ASSERT_TRUE(Reopened());
@@ -124,6 +125,7 @@ TEST_F(AdapterReplug, AnotherAdapterOfTheSameMakeIsLeftAlone) {
     Unplug();
     Plug("other", kSocket, "KORVEL02");
     ASSERT_TRUE(WaitForAdapter("KORVEL02"));
+    ASSERT_TRUE(WaitUntil([&] { return Count(Lines(trace_.Text()), "KORVEL02") > 0; }));
     std::this_thread::sleep_for(kSeveralAttempts);
     EXPECT_EQ(LibraryDescriptor(), -1) << "the library opened another adapter";
     EXPECT_EQ(Count(Lines(trace_.Text()), "found usb 0403:6001 serial KORVEL02 interface 1.0"), 1)
@@ -151,6 +153,7 @@ TEST_F(AdapterReplug, AnAdapterWithoutSerialNumberIsKnownByItsSocket) {
     Unplug();
     Plug(kDeviceId, "2", "");
     ASSERT_TRUE(WaitUntil([] { return UsbPlace("ttyUSB0") == "1-2"; }));
+    ASSERT_TRUE(WaitUntil([&] { return Count(Lines(trace_.Text()), " at 1-2 ") > 0; }));
     std::this_thread::sleep_for(kSeveralAttempts);
     EXPECT_EQ(LibraryDescriptor(), -1) << "the library opened the adapter in another socket";
     EXPECT_EQ(Count(Lines(trace_.Text()), "found usb 0403:6001 at 1-2 interface 1.0"), 1)
@@ -158,7 +161,8 @@ TEST_F(AdapterReplug, AnAdapterWithoutSerialNumberIsKnownByItsSocket) {
 }
 
 // CLOSECOM while the adapter is away does not wait for it: the library's thread only waits
-// between its attempts.
+// between its attempts (a driver's close may wait 30 s for a stalled line; the bound leaves room
+// for a slow emulated guest).
 TEST_F(AdapterReplug, CloseWhileTheAdapterIsAwayReturnsAtOnce) {
     ASSERT_EQ(OpenCom1(9600), 1);
     SENDBYTE(1, 0x71);
@@ -166,7 +170,7 @@ TEST_F(AdapterReplug, CloseWhileTheAdapterIsAwayReturnsAtOnce) {
     SENDBYTE(1, 0x72);
     const auto before = Clock::now();
     CLOSECOM(1);
-    EXPECT_LT(Clock::now() - before, 1s);
+    EXPECT_LT(Clock::now() - before, 2s);
     EXPECT_EQ(LibraryDescriptor(), -1);
 }
 

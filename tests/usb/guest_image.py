@@ -100,12 +100,16 @@ def main():
     try:
         package = kernel_package()
     except (subprocess.CalledProcessError, FileNotFoundError, SystemExit) as error:
-        # Without the package lists an image made before still serves.
+        # Without the package lists an image made before still serves; with none, root brings
+        # the lists up to date (a machine whose packages were all there when it was set up).
         folders = cached_folders(cache)
-        if not folders:
+        if folders:
+            show(folders[-1])
+            return
+        if os.geteuid() != 0:
             raise SystemExit(f"no kernel package known and none cached: {error}")
-        show(folders[-1])
-        return
+        run("apt-get", "update", "-qq")
+        package = kernel_package()
     folder = cache / package
     if (folder / IMAGE).exists():
         show(folder)

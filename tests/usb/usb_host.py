@@ -40,6 +40,7 @@ import time
 CHARDEVS = ["adapter0"]
 # The adapter present at boot, as the guest's tests expect to find it between cases.
 FIRST_ADAPTER = ("usb0", "adapter0", "1", "KORVEL01")
+SANITIZER_OPTIONS = ["ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"]
 MDM_CTRL = 0x4001  # FTDI's "set modem control", a vendor request to the device
 CONTROL = re.compile(r"usb_serial_handle_control dev \S+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+)")
 
@@ -150,14 +151,26 @@ class Host:
         self.lines = {"dtr": 0, "rts": 0}
         self.lines_lock = threading.Lock()
 
+    def guest_environment(self):
+        """What the guest's init gets in its environment, as the kernel's command line passes it:
+        the test program, and the sanitizers' options of a sanitizer build."""
+        variables = {"KORVEL_GUEST_INIT": self.args.init, "KORVEL_GUEST_PROGRAM": self.args.program,
+                     "KORVEL_GUEST_FILTER": self.args.filter}
+        for name in SANITIZER_OPTIONS:
+            if os.environ.get(name):
+                variables[name] = os.environ[name]
+        for name, value in variables.items():
+            if not value or any(c.isspace() or c == '"' for c in value):
+                raise SystemExit("cannot pass %s=%r on the kernel's command line" % (name, value))
+        return ["%s=%s" % item for item in variables.items()]
+
     def command_line(self):
         sock = lambda name: os.path.join(self.folder, name + ".sock")  # noqa: E731
         line = [
             "qemu-system-x86_64", "-machine", "q35,accel=tcg", "-m", "512", "-smp", "1",
             "-nodefaults", "-display", "none", "-no-reboot",
             "-kernel", self.args.kernel, "-initrd", self.args.initramfs,
-            "-append", "console=ttyS0 quiet panic=-1 KORVEL_GUEST_INIT=%s KORVEL_GUEST_PROGRAM=%s"
-            " KORVEL_GUEST_FILTER=%s" % (self.args.init, self.args.program, self.args.filter),
+            "-append", " ".join(["console=ttyS0 quiet panic=-1"] + self.guest_environment()),
             "-chardev", "stdio,id=console,signal=off", "-serial", "chardev:console",
             "-chardev", "socket,id=control,path=%s,server=on,wait=off" % sock("control"),
             "-serial", "chardev:control",
