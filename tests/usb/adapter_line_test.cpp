@@ -120,7 +120,7 @@ TEST_F(AdapterTest, EverySettingOfTheListsThatTheAdapterTakesReachesTheDriver) {
         settings.push_back({baud, 0, 8, 0});
     }
     for (std::int16_t parity = 0; parity <= 4; ++parity) {
-        for (const std::int16_t bits : {5, 7, 8}) {
+        for (const std::int16_t bits : {std::int16_t{5}, std::int16_t{7}, std::int16_t{8}}) {
             for (std::int16_t stop = 0; stop <= 2; ++stop) {
                 settings.push_back({19200, parity, bits, stop});
             }

@@ -243,7 +243,7 @@ std::string StderrCapture::Text() const {
 }
 
 OtherUser::OtherUser(uid_t uid, gid_t gid, std::vector<gid_t> groups,
-                     std::function<std::string()> body, bool stay) {
+                     const std::function<std::string()>& body, bool stay) {
     int report[2];
     if (pipe(report) != 0) {
         throw std::runtime_error("pipe");
@@ -263,8 +263,10 @@ OtherUser::OtherUser(uid_t uid, gid_t gid, std::vector<gid_t> groups,
         }
         text += '\n';
         (void)!write(report[1], text.data(), text.size());
-        while (stay) {
-            pause();
+        if (stay) {
+            for (;;) {
+                pause();  // until killed
+            }
         }
         _exit(0);
     }

@@ -83,8 +83,8 @@ private:
 // reports back; it then stays alive until killed when `stay` is set, or ends.
 class OtherUser {
 public:
-    OtherUser(uid_t uid, gid_t gid, std::vector<gid_t> groups, std::function<std::string()> body,
-              bool stay);
+    OtherUser(uid_t uid, gid_t gid, std::vector<gid_t> groups,
+              const std::function<std::string()>& body, bool stay);
     ~OtherUser();
     OtherUser(const OtherUser&) = delete;
     OtherUser& operator=(const OtherUser&) = delete;
