@@ -61,8 +61,14 @@ protected:
             << "the library still holds the unplugged adapter";
     }
 
-    static bool Reopened() {
-        return WaitUntil([] { return LibraryDescriptor() >= 0; }, 15s);
+    // Waits until the library has reopened the adapter: its trace says so once the settings and
+    // lines are applied (the descriptor is open before).
+    bool Reopened() const {
+        return WaitUntil(
+            [&] {
+                return Count(Lines(trace_.Text()), ": reopened") > 0 && LibraryDescriptor() >= 0;
+            },
+            15s);
     }
 
     // A byte each way through COM1.
