@@ -10,7 +10,7 @@ port (/dev/ttyS1), one line a request, one line an answer:
     plug ID CHARDEV USBPORT SERIAL|-    device_add usb-serial (- : without a serial number)
     unplug ID                           device_del, answered once QEMU has removed it
     send CHARDEV HEX                    these bytes to the guest through that adapter
-    pattern CHARDEV COUNT               COUNT bytes of Pattern() through that adapter
+    pattern CHARDEV COUNT               COUNT bytes of pattern() through that adapter
     take CHARDEV COUNT MS               the next COUNT bytes the guest sent, as hex
     clear CHARDEV                       forgets what the guest sent so far
     wire                                "dtr=D rts=R": the modem lines as the adapter last got
