@@ -18,9 +18,9 @@
  * thread keeps the library loaded, and the port is closed when the program ends.
  *
  * Our library's trace: with the environment variable RS232_TRACE=1 when a port is opened, it
- * writes one line per event of that port to the standard error stream (device gone, each reopen
- * attempt and its result, reading paused and resumed, the send queue full). A failed open is
- * written there in any case.
+ * writes one line per event of that port to the standard error stream (device gone, reopen
+ * attempts and their result, reading paused and resumed, the send queue full); a run of reopen
+ * attempts that fail the same way is one line. A failed open is written there in any case.
  *
  * The program looks each routine up by the name given here, so these names and the argument widths
  * (16-bit signed by value; the baud rate 32-bit signed) are the contract with any implementation.
