@@ -12,6 +12,7 @@
 #include <limits>
 #include <string>
 
+#include "accessible_factory.h"
 #include "copied_text.h"
 
 namespace korvel::ui {
@@ -31,7 +32,9 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
       store_(store),
       metrics_(store),
       painter_(store, metrics_),
-      cursor_(store, metrics_) {
+      cursor_(store, metrics_),
+      events_(*this, store) {
+    InstallAccessibleFactory();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -54,6 +57,7 @@ void ReceivePane::ContentAppended(bool redrawNow) {
     } else {
         viewport()->update();
     }
+    events_.Appended();
 }
 
 void ReceivePane::ContentReplaced() {
@@ -63,6 +67,23 @@ void ReceivePane::ContentReplaced() {
     SetScrollX(0);
     UpdateScrollRanges();
     viewport()->update();
+    events_.Replaced();
+}
+
+void ReceivePane::Select(std::size_t anchor, std::size_t caret) {
+    cursor_.MoveTo(anchor, false);
+    MoveCaret(caret, true);
+}
+
+QRectF ReceivePane::CharacterRect(std::size_t offset) {
+    offset = std::min(offset, store_.Size());
+    const std::size_t line = store_.LineOf(offset);
+    const std::size_t index = std::min(offset - store_.LineStart(line), store_.LineLength(line));
+    const qreal x = metrics_.X(line, index);
+    const qreal width = index < store_.LineLength(line) ? metrics_.X(line, index + 1) - x
+                                                        : metrics_.AverageAdvance();
+    const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
+    return {x - ScrollX(), row * LineHeight(), width, static_cast<qreal>(LineHeight())};
 }
 
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
@@ -77,6 +98,7 @@ QString ReceivePane::SelectedText() const {
 void ReceivePane::SelectAll() {
     cursor_.SelectAll();
     viewport()->update();
+    events_.CaretMoved(cursor_.Caret(), cursor_.Selection());
 }
 
 void ReceivePane::CopySelection() const {
@@ -175,6 +197,7 @@ void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
 void ReceivePane::CaretMoved() {
     EnsureCaretVisible();
     viewport()->update();
+    events_.CaretMoved(cursor_.Caret(), cursor_.Selection());
 }
 
 void ReceivePane::EnsureCaretVisible() {

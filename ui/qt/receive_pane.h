@@ -8,6 +8,7 @@
 #include "line_metrics.h"
 #include "line_painter.h"
 #include "receive_cursor.h"
+#include "receive_pane_events.h"
 
 namespace korvel::ui {
 
@@ -26,8 +27,19 @@ public:
     // end when it was at the end and nothing is selected. With `redrawNow` the pane redraws
     // before this returns (as after a line break); otherwise it asks for one repaint.
     void ContentAppended(bool redrawNow = false);
+    // Before the store's text is cleared, so that a screen reader hears what goes.
+    void ContentClearing() { events_.Clearing(); }
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
+
+    // For the pane's accessible interface (receive_pane_accessible.h).
+    const core::DisplayStore& Store() const { return store_; }
+    std::size_t Caret() const { return cursor_.Caret(); }
+    // Selects [anchor, caret) as the mouse would, the caret in view.
+    void Select(std::size_t anchor, std::size_t caret);
+    // Where the character at `offset` is drawn, in the viewport's coordinates.
+    QRectF CharacterRect(std::size_t offset);
+    std::size_t OffsetAtPoint(QPoint viewportPoint) { return OffsetAt(viewportPoint); }
 
     bool HasSelection() const { return cursor_.HasSelection(); }
     // The selection as [begin, end) byte offsets.
@@ -81,6 +93,7 @@ private:
     // Pixels per step of the horizontal scroll bar: 1, unless the longest line is wider than
     // the scroll bar's int can count.
     qreal scrollScale_ = 1;
+    ReceivePaneEvents events_;
 };
 
 }  // namespace korvel::ui

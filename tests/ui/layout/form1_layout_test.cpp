@@ -4,6 +4,7 @@
 
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace korvel::ui::layout {
@@ -160,6 +161,31 @@ TEST(Form1Layout, SettingBoxesInTheOrderOfAnOpen) {
     }
     EXPECT_EQ(names, (std::vector<std::string>{"Combo1", "Combo2", "Combo3", "Combo4", "Combo5",
                                                "Combo6"}));
+}
+
+// A reader names each control by its caption or by a name of its own: the six setting boxes by the
+// setting, each pane by the caption above it, and the window without its title's leading blanks.
+TEST(Form1Layout, EveryControlThatTakesFocusHasANameForAReader) {
+    const std::vector<std::pair<Control, std::string>> named{
+        {Control::kPortCombo, "Port"},
+        {Control::kBaudCombo, "Přenosová rychlost"},
+        {Control::kParityCombo, "Parita"},
+        {Control::kDataBitsCombo, "Datové bity"},
+        {Control::kStopBitsCombo, "Stop bity"},
+        {Control::kBufferCombo, "Velikost vyrovnávací paměti"},
+        {Control::kSendPane, std::string(Row(Control::kSendCaption).text)},
+        {Control::kReceivePane, std::string(Row(Control::kReceiveCaption).text)},
+    };
+    for (const auto& [control, name] : named) {
+        EXPECT_EQ(Row(control).accessibleName, name) << Row(control).name;
+    }
+    for (const ControlRow& row : Controls()) {
+        if (TakesFocus(row.kind)) {
+            EXPECT_FALSE(row.accessibleName.empty() && row.text.empty()) << row.name;
+        }
+    }
+    EXPECT_EQ(Window().accessibleName, "KORVEL");
+    EXPECT_NE(Window().caption.find(Window().accessibleName), std::string_view::npos);
 }
 
 TEST(Form1Layout, EveryControlFitsInsideTheFrameAndTheFrameInsideTheWindow) {
