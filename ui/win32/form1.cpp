@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "accessible_proxy.h"
 #include "control_ids.h"
 #include "controls.h"
 #include "frame_window.h"
@@ -131,6 +132,10 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_COMMAND:
             Command(LOWORD(wParam), HIWORD(wParam));
             return 0;
+        case WM_GETOBJECT:
+            // Named without the blanks that centre the title.
+            return AnswerGetObject(hwnd_, wParam, lParam,
+                                   {platform::Widen(layout::Window().accessibleName), 0, 0, {}});
         case WM_TIMER:
             if (wParam == kTimerId) {
                 Tick();
@@ -192,6 +197,8 @@ HWND Form1::MakeControl(const ControlRow& row) {
                                  terminal_.Display());
     if (row.kind == ControlKind::kReceivePane) {
         receivePane_ = ReceivePane::Of(control);
+    } else if (!row.accessibleName.empty()) {
+        GiveAccessibleName(control, platform::Widen(row.accessibleName));
     }
     // Each new child goes below the ones made before it.
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);

@@ -109,6 +109,7 @@ void ReceivePane::ContentAppended(bool now) {
     if (now) {
         UpdateWindow(hwnd_);
     }
+    valueEvents_.Appended();
 }
 
 void ReceivePane::ContentReplaced() {
@@ -119,6 +120,7 @@ void ReceivePane::ContentReplaced() {
     UpdateScrollRanges();
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
+    valueEvents_.Appended();
 }
 
 int ReceivePane::ViewWidth() const {
@@ -559,6 +561,13 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(store_.LineCount());
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
+        case WM_GETOBJECT:
+            return AnswerReceivePaneObject(hwnd_, wParam, lParam, store_);
+        case WM_TIMER:
+            if (valueEvents_.Timer(wParam)) {
+                return 0;
+            }
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
         default:
             return DefWindowProcW(hwnd_, message, wParam, lParam);
     }

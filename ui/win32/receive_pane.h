@@ -11,6 +11,7 @@
 #include "line_layout.h"
 #include "pane_painter.h"
 #include "receive_cursor.h"
+#include "receive_pane_accessible.h"
 
 namespace korvel::ui {
 
@@ -21,7 +22,8 @@ namespace korvel::ui {
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
 // (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
 // a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
-// EM_GETFIRSTVISIBLELINE, for tools that read it.
+// EM_GETFIRSTVISIBLELINE, for tools that read it, and WM_GETOBJECT for screen readers
+// (receive_pane_accessible.h).
 class ReceivePane {
 public:
     static bool Register(HINSTANCE instance);
@@ -46,7 +48,8 @@ private:
           store_(store),
           layout_(store),
           cursor_(store, layout_),
-          painter_(store, layout_) {}
+          painter_(store, layout_),
+          valueEvents_(hwnd) {}
     ~ReceivePane();
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -96,6 +99,7 @@ private:
     bool selecting_ = false;
     bool hasCaret_ = false;
     int wheelRest_ = 0;
+    ReceivePaneValueEvents valueEvents_;
 };
 
 }  // namespace korvel::ui

@@ -484,6 +484,59 @@ class ReceivePaneTest(WineWindow):
         self.assert_program_ends()
 
 
+ROLE_SYSTEM_TEXT = 0x2A
+STATE_SYSTEM_READONLY, STATE_SYSTEM_FOCUSABLE = 0x40, 0x100000
+
+
+class AccessibilityTest(WineWindow):
+    """What a screen reader reads through MSAA, asked from another process as a reader asks."""
+
+    def setUp(self):
+        read_available(device, 0.1)
+
+    def test_a_reader_reads_the_names_the_pane_as_text_and_a_bounded_number_of_changes(self):
+        self.start_program(LIBRARY)
+        self.assertEqual(probe.ask("accessible Form1")["name"], "KORVEL")
+        for name, expected in (("Combo1", "Port"), ("Combo2", "Přenosová rychlost"),
+                               ("Combo3", "Parita"), ("Combo4", "Datové bity"),
+                               ("Combo5", "Stop bity"),
+                               ("Combo6", "Velikost vyrovnávací paměti")):
+            # The rest is the system's own (Wine tells a combo box as a plain client).
+            self.assertEqual(probe.ask(f"accessible {name}")["name"], expected)
+        self.assertEqual(probe.ask("accessible Text1")["name"], "Zápis do PICAXE")
+
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        os.write(device, b"teplota \xe8idlo 1\r")
+        self.wait_text("Text4", "teplota čidlo 1\r\n")
+        pane = probe.ask("accessible Text4")
+        self.assertEqual(pane["role"], ROLE_SYSTEM_TEXT)
+        self.assertEqual(pane["name"], "Čtení z PICAXE")
+        self.assertEqual(pane["state"] & (STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE),
+                         STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE)
+        self.assertEqual(pane["value"], "teplota čidlo 1\r\n")
+
+        # A flood of 10,000 lines raises a value change at most once a tick (0.1 s), not once
+        # a line.
+        lines = b"".join(b"line %d\r" % i for i in range(10000))
+        writer = threading.Thread(target=os.write, args=(device, lines))
+        writer.start()
+        seconds = 4
+        count = probe.ask(f"valuechanges Text4 {seconds}", SLOW)["count"]
+        writer.join()
+        self.assertGreaterEqual(count, 1)
+        self.assertLessEqual(count, seconds * 10 + 2)
+        self.wait_text_ends("Text4", "line 9999\r\n")
+        self.assertTrue(probe.ask("accessible Text4")["value"].endswith("line 9999\r\n"))
+        self.click("Command3")
+        self.assert_program_ends()
+
+    def wait_text_ends(self, name, end):
+        wait_until(lambda: probe.ask(f"length {name}")["length"] > 0 and
+                   self.text(name).endswith(end), SLOW, f"{name} to end with {end!r}",
+                   interval=0.5)
+
+
 class CaptureErrorTest(WineWindow):
     def test_a_failed_save_says_why_in_czech(self):
         self.start_program(CALL_LOG_LIBRARY)

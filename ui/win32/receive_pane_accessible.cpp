@@ -1,0 +1,56 @@
+#include "receive_pane_accessible.h"
+
+#include <oleacc.h>
+
+#include "accessible_proxy.h"
+#include "form1_layout.h"
+#include "receive_text_model.h"
+#include "system_text_win.h"
+
+namespace korvel::ui {
+
+LRESULT AnswerReceivePaneObject(HWND pane, WPARAM wParam, LPARAM lParam,
+                                const core::DisplayStore& store) {
+    AccessibleFacts facts{
+        platform::Widen(layout::Row(layout::Control::kReceivePane).accessibleName),
+        ROLE_SYSTEM_TEXT,
+        STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE,
+        [&store] {
+            const core::ReceiveTextModel model(store);
+            const core::ReceiveTextModel::Range newest = model.Appended(0);
+            const std::u16string text = model.Text(newest.begin, newest.end);
+            return std::wstring(text.begin(), text.end());
+        },
+    };
+    return AnswerGetObject(pane, wParam, lParam, facts);
+}
+
+void ReceivePaneValueEvents::Appended() {
+    if (pending_) {
+        return;
+    }
+    const ULONGLONG now = GetTickCount64();
+    if (now - lastMs_ >= kIntervalMs) {
+        Notify();
+        return;
+    }
+    pending_ = true;
+    SetTimer(pane_, kTimerId, static_cast<UINT>(kIntervalMs - (now - lastMs_)), nullptr);
+}
+
+bool ReceivePaneValueEvents::Timer(WPARAM id) {
+    if (id != kTimerId) {
+        return false;
+    }
+    KillTimer(pane_, kTimerId);
+    pending_ = false;
+    Notify();
+    return true;
+}
+
+void ReceivePaneValueEvents::Notify() {
+    lastMs_ = GetTickCount64();
+    NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, pane_, OBJID_CLIENT, CHILDID_SELF);
+}
+
+}  // namespace korvel::ui
