@@ -234,6 +234,9 @@ void Form1::Layout(UINT dpi) {
         if (row.kind == ControlKind::kLabel) {
             FitLabel(control);
         }
+        if (row.kind == ControlKind::kPushButton) {
+            FitButtonCaption(control, fonts);
+        }
     }
     fonts_ = std::move(fonts);  // the fonts of the old DPI go only now that no control uses them
     InvalidateRect(hwnd_, nullptr, TRUE);

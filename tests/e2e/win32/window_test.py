@@ -7,6 +7,7 @@ Run through scripts/test, or by hand with KORVEL_WIN_BUILD naming the Windows bu
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import threading
@@ -15,7 +16,7 @@ import tty
 import unittest
 
 from window_support import (HarnessError, Probe, WinePrefix, install, map_port, set_dpi,
-                            windows_path)
+                            set_registry, windows_path)
 from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -256,6 +257,31 @@ class LayoutTest(WineWindow):
                     self.assertEqual(charset, 238)
                 else:
                     self.assertTrue(face, "the window's default font")
+
+    def test_a_large_system_font_draws_command5_smaller_rather_than_cut(self):
+        # The message font, the window's default, at 18 pt (24 pixels at 96 dpi): "Smazat" alone
+        # is then wider than Command5, which keeps the face but gets a size that fits.
+        key = "HKCU\\Control Panel\\Desktop\\WindowMetrics"
+        face = "Tahoma".encode("utf-16-le").ljust(64, b"\0")
+        logfont = struct.pack("<lllll8B", -24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0) + face
+        set_registry(prefix, key, "MessageFont", "REG_BINARY", logfont.hex())
+        self.addCleanup(prefix.run, ["reg", "delete", key, "/v", "MessageFont", "/f"])
+        self.start_program(CALL_LOG_LIBRARY)
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        with open(self.fonts_path, encoding="utf-8") as f:
+            fonts = {int(line.split("\t")[0]): line.split("\t")[1:3]
+                     for line in f.read().splitlines()[1:]}
+        command5 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command5")
+        face, height = fonts[100 + command5]
+        self.assertEqual(face, "Tahoma")
+        self.assertLess(abs(int(height)), 24)
+        self.assertGreater(abs(int(height)), 8)
+        # A caption that fits keeps the table's font.
+        command2 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command2")
+        self.assertEqual(fonts[100 + command2], ["Arial", str(-int(9 * DPI / 72 + 0.5))])
+        self.click("Command3")
+        self.assert_program_ends()
 
     def test_the_program_carries_the_project_version(self):
         with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:

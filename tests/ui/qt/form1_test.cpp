@@ -202,6 +202,33 @@ private slots:
         }
     }
 
+    // With a large system font (18 pt) a caption that cannot fit even wrapped, as "Smazat" alone
+    // is wider than Command5, is drawn smaller than cut; one that fits keeps its font.
+    void largeSystemFontKeepsEveryCaptionWhole() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSizeF(18);
+        QApplication::setFont(large);
+        {
+            Window window;
+            auto* clearBoth = window.Child<WrappingButton>("Command5");
+            QCOMPARE(clearBoth->font().pointSizeF(), 18.0);
+            for (WrappingButton* button : window.form.findChildren<WrappingButton*>()) {
+                const QFont caption = button->CaptionFont();
+                const QRect area = button->CaptionRect();
+                const QRect needed = QFontMetrics(caption).boundingRect(
+                    area, WrappingButton::kCaptionFlags, button->text());
+                QVERIFY2(area.contains(needed), qPrintable(button->objectName()));
+                QCOMPARE(caption.family(), button->font().family());
+            }
+            QVERIFY(clearBoth->CaptionFont().pointSizeF() < 18);
+        }
+        QApplication::setFont(before);
+        Window window;
+        auto* clearBoth = window.Child<WrappingButton>("Command5");
+        QCOMPARE(clearBoth->CaptionFont(), clearBoth->font());
+    }
+
     void window() {
         Form1& form = window_->form;
         QCOMPARE(form.windowTitle(), QString(40, u' ') + "KORVEL ");
