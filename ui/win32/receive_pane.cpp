@@ -120,6 +120,7 @@ void ReceivePane::ContentReplaced() {
     UpdateScrollRanges();
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
+    valueEvents_.StartFromNow();
     valueEvents_.Appended();
 }
 
@@ -541,6 +542,7 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             hasCaret_ = true;
             PlaceCaret();
             ShowCaret(hwnd_);
+            valueEvents_.StartFromNow();
             return 0;
         case WM_KILLFOCUS:
             hasCaret_ = false;

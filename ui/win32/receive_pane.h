@@ -49,7 +49,7 @@ private:
           layout_(store),
           cursor_(store, layout_),
           painter_(store, layout_),
-          valueEvents_(hwnd) {}
+          valueEvents_(hwnd, store) {}
     ~ReceivePane();
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
