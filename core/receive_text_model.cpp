@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "cp1250.h"
+#include "byte_text.h"
 
 namespace korvel::core {
 
@@ -25,19 +25,8 @@ bool IsWordByte(std::uint8_t byte) {
 
 }  // namespace
 
-char16_t ReceiveTextModel::Character(std::uint8_t byte) {
-    return byte == 0 ? u'\u2400' : static_cast<char16_t>(DecodeCp1250(byte));
-}
-
 std::u16string ReceiveTextModel::Text(std::size_t begin, std::size_t end) const {
-    std::string bytes;
-    if (end > begin) {
-        store_.CopyBytes(begin, end - begin, bytes);
-    }
-    std::u16string text(bytes.size(), u'\0');
-    std::transform(bytes.begin(), bytes.end(), text.begin(),
-                   [](char byte) { return Character(static_cast<std::uint8_t>(byte)); });
-    return text;
+    return CopiedText(store_, begin, end, CopiedLineBreak::kCrLf);
 }
 
 ReceiveTextModel::Range ReceiveTextModel::PieceAt(std::size_t offset, Unit unit) const {

@@ -38,9 +38,8 @@ public:
 
     std::size_t CharacterCount() const { return store_.Size(); }
 
-    // The characters [begin, end), clamped to the text.
+    // The characters [begin, end), clamped to the text (core::CopiedText with CR LF).
     std::u16string Text(std::size_t begin, std::size_t end) const;
-    static char16_t Character(std::uint8_t byte);
 
     // The piece of `unit` that holds `offset`: a character; a word, a run of blanks and signs
     // between words, or a line break; a line with its CR LF. An offset at the end gives the
