@@ -76,6 +76,9 @@ struct ControlRow {
     FontSetting font;
     std::span<const std::string_view> items;  // a combo box's list, in order
     int tabIndex;
+    // What a screen reader calls the control, where its text does not say (a combo box shows
+    // only its value; a pane takes the name of the caption above it). Never shown.
+    std::string_view accessibleName = {};
 };
 
 struct WindowLayout {
@@ -87,6 +90,7 @@ struct WindowLayout {
     int clientTop;
     std::string_view timerName;
     std::chrono::milliseconds timerInterval;
+    std::string_view accessibleName;  // the caption without the blanks a reader would read out
 };
 
 const WindowLayout& Window();
@@ -101,6 +105,17 @@ inline constexpr std::array<Control, 6> kSettingCombos{
     Control::kPortCombo,     Control::kBaudCombo,     Control::kParityCombo,
     Control::kDataBitsCombo, Control::kStopBitsCombo, Control::kBufferCombo,
 };
+
+// The captions above the panes, each with the pane it names: a reader announces the pane by its
+// caption, through the link the toolkit has for a label and the control it labels.
+struct CaptionOf {
+    Control caption;
+    Control labelled;
+};
+inline constexpr std::array<CaptionOf, 2> kPaneCaptions{{
+    {Control::kSendCaption, Control::kSendPane},
+    {Control::kReceiveCaption, Control::kReceivePane},
+}};
 
 // Frames and labels take no focus.
 bool TakesFocus(ControlKind kind);

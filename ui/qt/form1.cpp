@@ -6,11 +6,13 @@
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QTimer>
 #include <QtMath>
 #include <chrono>
 
+#include "accessible_factory.h"
 #include "cp1250_text.h"
 #include "port_box_tip.h"
 #include "receive_pane.h"
@@ -100,6 +102,19 @@ QComboBox* MakeComboBox(QWidget* parent, const ControlRow& row) {
     return combo;
 }
 
+// On Linux Qt reads out a combo box by its value alone and takes its name from a label linked to
+// it (labelled-by), which the window has none of: a label that is never shown gives the link.
+void NameComboBox(QComboBox* combo, const ControlRow& row) {
+    auto* name = new QLabel(Text(row.accessibleName), combo->parentWidget());
+    name->setObjectName(Text(row.name) + QStringLiteral("Name"));
+    name->setBuddy(combo);
+    name->hide();
+    // The field inside takes the focus when the box is tabbed to.
+    if (QLineEdit* field = combo->lineEdit()) {
+        field->setAccessibleName(name->text());
+    }
+}
+
 QLabel* MakeLabel(QWidget* parent) {
     auto* label = new QLabel(parent);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
@@ -109,9 +124,11 @@ QLabel* MakeLabel(QWidget* parent) {
 }  // namespace
 
 Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), terminal_(terminal) {
+    InstallAccessibleFactory();
     const layout::WindowLayout& window = layout::Window();
     setObjectName(Text(window.name));
     setWindowTitle(Text(window.caption));
+    setAccessibleName(Text(window.accessibleName));
     setWindowIcon(ProgramIcon());
     // The client area; the window manager adds the frame.
     setGeometry(
@@ -169,6 +186,15 @@ void Form1::BuildControls() {
         if (auto* label = qobject_cast<QLabel*>(widget)) {
             SetCaption(label, Text(row.text));
         }
+        if (!row.accessibleName.empty()) {
+            widget->setAccessibleName(Text(row.accessibleName));
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(widget)) {
+            NameComboBox(combo, row);
+        }
+    }
+    for (const layout::CaptionOf& caption : layout::kPaneCaptions) {
+        Find<QLabel>(caption.caption)->setBuddy(Find<QWidget>(caption.labelled));
     }
     for (std::size_t i = 0; i < layout::kSettingCombos.size(); ++i) {
         settingBoxes_[i] = Find<QComboBox>(layout::kSettingCombos[i]);
@@ -249,6 +275,7 @@ void Form1::ClearSendPane() {
 }
 
 void Form1::ClearReceivePane() {
+    receivePane_->ContentClearing();
     terminal_.ClearReceivePane();
     receivePane_->ContentReplaced();
 }

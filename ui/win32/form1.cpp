@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "accessible_proxy.h"
 #include "byte_text.h"
 #include "control_ids.h"
 #include "controls.h"
@@ -143,6 +144,10 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
                 return 0;
             }
             return DefWindowProcW(hwnd_, message, wParam, lParam);
+        case WM_GETOBJECT:
+            // Named without the blanks that centre the title.
+            return AnswerGetObject(hwnd_, wParam, lParam,
+                                   {platform::Widen(layout::Window().accessibleName), 0, 0, {}});
         case WM_TIMER:
             if (wParam == kTimerId) {
                 Tick();
@@ -204,6 +209,8 @@ HWND Form1::MakeControl(const ControlRow& row) {
                                  terminal_.Display());
     if (row.kind == ControlKind::kReceivePane) {
         receivePane_ = ReceivePane::Of(control);
+    } else if (!row.accessibleName.empty()) {
+        GiveAccessibleName(control, platform::Widen(row.accessibleName));
     }
     // Each new child goes below the ones made before it.
     SetWindowPos(control, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -238,6 +245,9 @@ void Form1::Layout(UINT dpi) {
         }
         if (row.kind == ControlKind::kLabel) {
             FitLabel(control);
+        }
+        if (row.kind == ControlKind::kPushButton) {
+            FitButtonCaption(control, fonts);
         }
     }
     fonts_ = std::move(fonts);  // the fonts of the old DPI go only now that no control uses them

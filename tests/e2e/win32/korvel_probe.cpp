@@ -19,6 +19,9 @@
 //   version PATH          the file and product version in a program's version resource
 //   windows               the titles of the program's visible top-level windows
 //   box                   the texts of the program's message box, which is then closed (IDOK)
+//   accessible NAME       what a screen reader reads of a control or of Form1 (MSAA): role,
+//                         state, name, value
+//   valuechanges NAME S   how many value-change events a control raises in S seconds
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -31,6 +34,7 @@
 
 #include "control_ids.h"
 #include "form1_layout.h"
+#include "probe_accessible.h"
 #include "system_text_win.h"
 
 namespace {
@@ -381,7 +385,7 @@ std::string Answer(const std::string& line) {
         PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);
         return "{\"ok\":true}";
     }
-    HWND control = ControlNamed(argument);
+    HWND control = argument == "Form1" ? Form() : ControlNamed(argument);
     if (control == nullptr) {
         return "{\"error\":\"no control " + argument + "\"}";
     }
@@ -399,6 +403,14 @@ std::string Answer(const std::string& line) {
         SendMessageTimeoutW(control, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, kTimeoutMs, &count);
         SendMessageTimeoutW(control, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, kTimeoutMs, &first);
         return "{\"count\":" + std::to_string(count) + ",\"first\":" + std::to_string(first) + "}";
+    }
+    if (command == "accessible") {
+        return korvel::probe::Accessible(control);
+    }
+    if (command == "valuechanges") {
+        double seconds = 0;
+        in >> seconds;
+        return korvel::probe::ValueChanges(control, seconds);
     }
     if (command == "click") {
         PostMessageW(control, BM_CLICK, 0, 0);

@@ -7,6 +7,7 @@ Run through scripts/test, or by hand with KORVEL_WIN_BUILD naming the Windows bu
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
 import threading
@@ -15,7 +16,7 @@ import tty
 import unittest
 
 from window_support import (HarnessError, Probe, WinePrefix, install, map_port, set_dpi,
-                            windows_path)
+                            set_registry, windows_path)
 from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
@@ -280,6 +281,31 @@ class LayoutTest(WineWindow):
                     self.assertEqual(charset, 238)
                 else:
                     self.assertTrue(face, "the window's default font")
+
+    def test_a_large_system_font_draws_command5_smaller_rather_than_cut(self):
+        # The message font, the window's default, at 18 pt (24 pixels at 96 dpi): "Smazat" alone
+        # is then wider than Command5, which keeps the face but gets a size that fits.
+        key = "HKCU\\Control Panel\\Desktop\\WindowMetrics"
+        face = "Tahoma".encode("utf-16-le").ljust(64, b"\0")
+        logfont = struct.pack("<lllll8B", -24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0) + face
+        set_registry(prefix, key, "MessageFont", "REG_BINARY", logfont.hex())
+        self.addCleanup(prefix.run, ["reg", "delete", key, "/v", "MessageFont", "/f"])
+        self.start_program(CALL_LOG_LIBRARY)
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        with open(self.fonts_path, encoding="utf-8") as f:
+            fonts = {int(line.split("\t")[0]): line.split("\t")[1:3]
+                     for line in f.read().splitlines()[1:]}
+        command5 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command5")
+        face, height = fonts[100 + command5]
+        self.assertEqual(face, "Tahoma")
+        self.assertLess(abs(int(height)), 24)
+        self.assertGreater(abs(int(height)), 8)
+        # A caption that fits keeps the table's font.
+        command2 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command2")
+        self.assertEqual(fonts[100 + command2], ["Arial", str(-int(9 * DPI / 72 + 0.5))])
+        self.click("Command3")
+        self.assert_program_ends()
 
     def test_the_program_carries_the_project_version(self):
         with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
@@ -550,6 +576,59 @@ class ReceivePaneTest(WineWindow):
         self.assertEqual(self.receive_lines(10), scrolled, "scrolled up, the view stays")
         self.click("Command3")
         self.assert_program_ends()
+
+
+ROLE_SYSTEM_TEXT = 0x2A
+STATE_SYSTEM_READONLY, STATE_SYSTEM_FOCUSABLE = 0x40, 0x100000
+
+
+class AccessibilityTest(WineWindow):
+    """What a screen reader reads through MSAA, asked from another process as a reader asks."""
+
+    def setUp(self):
+        read_available(device, 0.1)
+
+    def test_a_reader_reads_the_names_the_pane_as_text_and_a_bounded_number_of_changes(self):
+        self.start_program(LIBRARY)
+        self.assertEqual(probe.ask("accessible Form1")["name"], "KORVEL")
+        for name, expected in (("Combo1", "Port"), ("Combo2", "Přenosová rychlost"),
+                               ("Combo3", "Parita"), ("Combo4", "Datové bity"),
+                               ("Combo5", "Stop bity"),
+                               ("Combo6", "Velikost vyrovnávací paměti")):
+            # The rest is the system's own (Wine tells a combo box as a plain client).
+            self.assertEqual(probe.ask(f"accessible {name}")["name"], expected)
+        self.assertEqual(probe.ask("accessible Text1")["name"], "Zápis do PICAXE")
+
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        os.write(device, b"teplota \xe8idlo 1\r")
+        self.wait_text("Text4", "teplota čidlo 1\r\n")
+        pane = probe.ask("accessible Text4")
+        self.assertEqual(pane["role"], ROLE_SYSTEM_TEXT)
+        self.assertEqual(pane["name"], "Čtení z PICAXE")
+        self.assertEqual(pane["state"] & (STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE),
+                         STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE)
+        self.assertEqual(pane["value"], "teplota čidlo 1\r\n")
+
+        # A flood of 10,000 lines raises a value change at most once a tick (0.1 s), not once
+        # a line.
+        lines = b"".join(b"line %d\r" % i for i in range(10000))
+        writer = threading.Thread(target=os.write, args=(device, lines))
+        writer.start()
+        seconds = 4
+        count = probe.ask(f"valuechanges Text4 {seconds}", SLOW)["count"]
+        writer.join()
+        self.assertGreaterEqual(count, 1)
+        self.assertLessEqual(count, seconds * 10 + 2)
+        self.wait_text_ends("Text4", "line 9999\r\n")
+        self.assertTrue(probe.ask("accessible Text4")["value"].endswith("line 9999\r\n"))
+        self.click("Command3")
+        self.assert_program_ends()
+
+    def wait_text_ends(self, name, end):
+        wait_until(lambda: probe.ask(f"length {name}")["length"] > 0 and
+                   self.text(name).endswith(end), SLOW, f"{name} to end with {end!r}",
+                   interval=0.5)
 
 
 class CaptureErrorTest(WineWindow):

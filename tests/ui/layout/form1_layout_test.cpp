@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "caption_fit.h"
 
 namespace korvel::ui::layout {
 namespace {
@@ -162,6 +166,31 @@ TEST(Form1Layout, SettingBoxesInTheOrderOfAnOpen) {
                                                "Combo6"}));
 }
 
+// A reader names each control by its caption or by a name of its own: the six setting boxes by the
+// setting, each pane by the caption above it, and the window without its title's leading blanks.
+TEST(Form1Layout, EveryControlThatTakesFocusHasANameForAReader) {
+    const std::vector<std::pair<Control, std::string>> named{
+        {Control::kPortCombo, "Port"},
+        {Control::kBaudCombo, "Přenosová rychlost"},
+        {Control::kParityCombo, "Parita"},
+        {Control::kDataBitsCombo, "Datové bity"},
+        {Control::kStopBitsCombo, "Stop bity"},
+        {Control::kBufferCombo, "Velikost vyrovnávací paměti"},
+        {Control::kSendPane, std::string(Row(Control::kSendCaption).text)},
+        {Control::kReceivePane, std::string(Row(Control::kReceiveCaption).text)},
+    };
+    for (const auto& [control, name] : named) {
+        EXPECT_EQ(Row(control).accessibleName, name) << Row(control).name;
+    }
+    for (const ControlRow& row : Controls()) {
+        if (TakesFocus(row.kind)) {
+            EXPECT_FALSE(row.accessibleName.empty() && row.text.empty()) << row.name;
+        }
+    }
+    EXPECT_EQ(Window().accessibleName, "KORVEL");
+    EXPECT_NE(Window().caption.find(Window().accessibleName), std::string_view::npos);
+}
+
 TEST(Form1Layout, EveryControlFitsInsideTheFrameAndTheFrameInsideTheWindow) {
     const TwipsRect frame = Row(Control::kFrame).rect;
     EXPECT_LE(frame.left + frame.width, Window().clientWidth);
@@ -169,6 +198,27 @@ TEST(Form1Layout, EveryControlFitsInsideTheFrameAndTheFrameInsideTheWindow) {
     for (const ControlRow& row : Controls().subspan(1)) {
         EXPECT_LE(row.rect.left + row.rect.width, frame.width) << row.name;
         EXPECT_LE(row.rect.top + row.rect.height, frame.height) << row.name;
+    }
+}
+
+// A caption that fits keeps its size; one that does not shrinks a tenth at a time until it fits,
+// never below a third.
+TEST(CaptionFit, ShrinksOnlyWhatDoesNotFit) {
+    struct Case {
+        double size;
+        double widest;  // the size at which the caption just fits
+        double expected;
+    };
+    for (const Case& c :
+         {Case{18, 20, 18}, Case{18, 18, 18}, Case{18, 16.5, 16.2},
+          Case{18, 12, 18 * std::pow(0.9, 4)}, Case{18, 1, 18 * std::pow(0.9, 11)}}) {
+        int asked = 0;
+        const double size = FittingSize(c.size, [&](double s) {
+            ++asked;
+            return s <= c.widest + 1e-9;
+        });
+        EXPECT_NEAR(size, c.expected, 1e-9) << c.size << " fitting " << c.widest;
+        EXPECT_LE(asked, 12);
     }
 }
 
