@@ -70,6 +70,12 @@ void ReceivePane::ContentAppended(bool now) {
     valueEvents_.Appended();
 }
 
+void ReceivePane::Select(std::size_t begin, std::size_t end) {
+    view_.Cursor().MoveTo(begin, false);
+    view_.Cursor().MoveTo(end, true);
+    CaretMoved();
+}
+
 void ReceivePane::ContentReplaced() {
     view_.ContentReplaced();
     Refresh();
@@ -391,7 +397,13 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
         case WM_GETOBJECT:
+            if (const auto answer = uia_.Answer(wParam, lParam)) {
+                return *answer;
+            }
             return AnswerReceivePaneObject(hwnd_, wParam, lParam, store_);
+        case WM_DESTROY:
+            uia_.Disconnect();
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
         case WM_TIMER:
             if (valueEvents_.Timer(wParam)) {
                 return 0;
