@@ -109,7 +109,7 @@ public:
         if (object == nullptr) {
             return E_POINTER;
         }
-        if (iid == IID_IUnknown || iid == IID_IRawElementProviderSimple) {
+        if (iid == __uuidof(IUnknown) || iid == uia::kIidRawElementProviderSimple) {
             *object = static_cast<IRawElementProviderSimple*>(this);
         } else if (iid == uia::kIidTextProvider) {
             *object = static_cast<uia::ITextProvider*>(this);
@@ -371,7 +371,7 @@ public:
         if (object == nullptr) {
             return E_POINTER;
         }
-        if (iid == IID_IUnknown || iid == uia::kIidTextRangeProvider ||
+        if (iid == __uuidof(IUnknown) || iid == uia::kIidTextRangeProvider ||
             iid == kIidReceivePaneRange) {
             *object = static_cast<uia::ITextRangeProvider*>(this);
             AddRef();
@@ -489,7 +489,7 @@ public:
         if (owner_->Host() == nullptr) {
             return uia::kElementNotAvailable;
         }
-        return owner_->QueryInterface(IID_IRawElementProviderSimple,
+        return owner_->QueryInterface(uia::kIidRawElementProviderSimple,
                                       reinterpret_cast<void**>(result));
     }
     HRESULT STDMETHODCALLTYPE GetText(int maxLength, BSTR* result) override {
@@ -659,7 +659,8 @@ std::optional<LRESULT> ReceivePaneUia::Answer(WPARAM wParam, LPARAM lParam) {
     if (!IsRootObjectId(lParam) || answer == nullptr || provider_->Host() == nullptr) {
         return std::nullopt;
     }
-    return answer(pane_, wParam, lParam, provider_);
+    // The id as the system's routine expects it, sign-extended.
+    return answer(pane_, wParam, static_cast<LPARAM>(uia::kRootObjectId), provider_);
 }
 
 void ReceivePaneUia::Disconnect() {

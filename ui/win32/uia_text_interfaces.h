@@ -43,6 +43,10 @@ constexpr int kDocumentControlTypeId = 50030;
 constexpr EVENTID kTextChangedEventId = 20015;
 constexpr int kIsReadOnlyAttributeId = 40015;
 
+// {D6DD68D1-86FD-4332-8666-9ABEDEA2D24C}, which the headers declare but leave to a library that
+// clashes with oleacc's.
+constexpr IID kIidRawElementProviderSimple = {
+    0xd6dd68d1, 0x86fd, 0x4332, {0x86, 0x66, 0x9a, 0xbe, 0xde, 0xa2, 0xd2, 0x4c}};
 // {5347AD7B-C355-46F8-AFF5-909033582F63}
 constexpr IID kIidTextRangeProvider = {
     0x5347ad7b, 0xc355, 0x46f8, {0xaf, 0xf5, 0x90, 0x90, 0x33, 0x58, 0x2f, 0x63}};

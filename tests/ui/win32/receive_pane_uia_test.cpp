@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include <oleacc.h>
+
 #include "display_store.h"
 #include "receive_pane.h"
 #include "uia_text_interfaces.h"
@@ -22,9 +24,11 @@ struct Ref {
     explicit Ref(T* pointer) : p(pointer) {}
     Ref(const Ref&) = delete;
     Ref& operator=(const Ref&) = delete;
-    ~Ref() {
+    ~Ref() { Reset(); }
+    void Reset() {
         if (p != nullptr) {
             p->Release();
+            p = nullptr;
         }
     }
     T* operator->() const { return p; }
@@ -47,6 +51,8 @@ const std::wstring kShown = L"\u010Cten\u00ED cd\r\n\r\nx.y";
 class ReceivePaneUiaTest : public testing::Test {
 protected:
     void SetUp() override {
+        // MSAA's objects cross from the window to the reader through COM, also in one process.
+        ASSERT_TRUE(SUCCEEDED(CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED)));
         ASSERT_TRUE(ReceivePane::Register(GetModuleHandleW(nullptr)));
         parent_ = CreateWindowExW(0, L"STATIC", L"", WS_OVERLAPPEDWINDOW, 0, 0, 400, 300, nullptr,
                                   nullptr, GetModuleHandleW(nullptr), nullptr);
@@ -68,6 +74,9 @@ protected:
         if (parent_ != nullptr) {
             DestroyWindow(parent_);
         }
+        provider_.Reset();
+        text_.Reset();
+        CoUninitialize();
     }
 
     // The document range collapsed at its start and moved `offset` characters on.
@@ -105,10 +114,12 @@ TEST_F(ReceivePaneUiaTest, ProviderIsAReadOnlyNamedDocumentWithTheTextPattern) {
     ASSERT_NE(pattern.p, nullptr);
     Ref<IUnknown> patternIdentity;
     Ref<IUnknown> providerIdentity;
-    ASSERT_EQ(pattern->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&patternIdentity)),
-              S_OK);
-    ASSERT_EQ(provider_->QueryInterface(IID_IUnknown, reinterpret_cast<void**>(&providerIdentity)),
-              S_OK);
+    ASSERT_EQ(
+        pattern->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&patternIdentity)),
+        S_OK);
+    ASSERT_EQ(
+        provider_->QueryInterface(__uuidof(IUnknown), reinterpret_cast<void**>(&providerIdentity)),
+        S_OK);
     EXPECT_EQ(patternIdentity.p, providerIdentity.p);  // one object, one identity
 
     Ref<uia::IValueProvider> valuePattern;
@@ -245,6 +256,18 @@ TEST(ReceivePaneUiaIdTest, RootObjectIdInEitherForm) {
     EXPECT_TRUE(ReceivePaneUia::IsRootObjectId(static_cast<LPARAM>(0xFFFFFFE7u)));
     EXPECT_FALSE(ReceivePaneUia::IsRootObjectId(static_cast<LPARAM>(OBJID_CLIENT)));
     EXPECT_FALSE(ReceivePaneUia::IsRootObjectId(static_cast<LPARAM>(25)));
+}
+
+// Through the window: WM_GETOBJECT gives UI Automation's readers the provider whichever form of
+// the object id a 64-bit lParam carries (Wine's uiautomationcore takes only the sign-extended one),
+// and MSAA's readers their accessible object as before.
+TEST_F(ReceivePaneUiaTest, WindowAnswersUiAutomationAndMsaa) {
+    const HWND pane = pane_->Handle();
+    EXPECT_NE(SendMessageW(pane, WM_GETOBJECT, 0, static_cast<LPARAM>(-25)), 0);
+    EXPECT_NE(SendMessageW(pane, WM_GETOBJECT, 0, static_cast<LPARAM>(0xFFFFFFE7u)), 0);
+
+    // (What that object says is window_test.py's to check, through another process.)
+    EXPECT_NE(SendMessageW(pane, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)), 0);
 }
 
 // A reader may keep the provider and its ranges after the pane is gone: each call then says the
