@@ -5,12 +5,12 @@
 #include <string>
 #include <tuple>
 
+#include "byte_text.h"
 #include "control_ids.h"
 #include "controls.h"
 #include "frame_window.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
-#include "wide_text.h"
 
 namespace korvel::ui {
 
@@ -19,6 +19,11 @@ namespace {
 using layout::Control;
 using layout::ControlKind;
 using layout::ControlRow;
+// Bytes as text, the same rules as the Linux window's.
+using core::FromCp1250;
+using core::kSendTailUnits;
+using core::SendTail;
+using core::ToCp1250;
 
 constexpr UINT_PTR kTimerId = 1;
 // The next slice of a drain that went on after its tick. A timer's message comes after the
