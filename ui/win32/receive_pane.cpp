@@ -79,6 +79,8 @@ void ReceivePane::Select(std::size_t begin, std::size_t end) {
 void ReceivePane::ContentReplaced() {
     view_.ContentReplaced();
     Refresh();
+    valueEvents_.StartFromNow();
+    valueEvents_.Appended();
 }
 
 void ReceivePane::Refresh() {
@@ -86,8 +88,6 @@ void ReceivePane::Refresh() {
     ShowScrollBar(SB_HORZ, core::ScrollAxis::kHorizontal);
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
-    valueEvents_.StartFromNow();
-    valueEvents_.Appended();
 }
 
 void ReceivePane::ShowScrollBar(int bar, core::ScrollAxis axis) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 
 #include <oleacc.h>
@@ -268,6 +269,47 @@ TEST_F(ReceivePaneUiaTest, WindowAnswersUiAutomationAndMsaa) {
 
     // (What that object says is window_test.py's to check, through another process.)
     EXPECT_NE(SendMessageW(pane, WM_GETOBJECT, 0, static_cast<LPARAM>(OBJID_CLIENT)), 0);
+}
+
+// Readers are told of new text (EVENT_OBJECT_VALUECHANGE, with which UI Automation's text-changed
+// event goes) when text arrives, and not when the user scrolls or moves the caret.
+std::atomic<int> valueChanges{0};
+void CALLBACK CountValueChange(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+    ++valueChanges;
+}
+
+// Runs the thread's messages (the hook's events, the pane's timer) for a while.
+void Pump(DWORD milliseconds) {
+    const ULONGLONG end = GetTickCount64() + milliseconds;
+    while (GetTickCount64() < end) {
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            DispatchMessageW(&message);
+        }
+        Sleep(5);
+    }
+}
+
+TEST_F(ReceivePaneUiaTest, TextChangesAreToldOnlyWhenTextArrives) {
+    const HWND pane = pane_->Handle();
+    const HWINEVENTHOOK hook =
+        SetWinEventHook(EVENT_OBJECT_VALUECHANGE, EVENT_OBJECT_VALUECHANGE, nullptr,
+                        CountValueChange, GetCurrentProcessId(), 0, WINEVENT_OUTOFCONTEXT);
+    ASSERT_NE(hook, nullptr);
+    Pump(300);  // what SetUp's text raised
+    valueChanges = 0;
+    SendMessageW(pane, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(0, 1));
+    SendMessageW(pane, WM_LBUTTONUP, 0, MAKELPARAM(0, 1));
+    SendMessageW(pane, WM_KEYDOWN, VK_DOWN, 0);
+    SendMessageW(pane, WM_VSCROLL, SB_LINEDOWN, 0);
+    Pump(300);
+    EXPECT_EQ(valueChanges, 0);
+
+    store_.Append("\r\nnew");
+    pane_->ContentAppended(false);
+    Pump(300);
+    EXPECT_GE(valueChanges, 1);
+    UnhookWinEvent(hook);
 }
 
 // A reader may keep the provider and its ranges after the pane is gone: each call then says the
