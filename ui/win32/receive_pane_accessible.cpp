@@ -9,46 +9,9 @@
 #include "form1_layout.h"
 #include "receive_text_model.h"
 #include "system_text_win.h"
+#include "uia_notification.h"
 
 namespace korvel::ui {
-
-namespace {
-
-// UI Automation's notification, from Windows 10 1709 on: looked up at run time, so the program
-// starts on any Windows (and under Wine, which may lack it), and says nothing where it is missing.
-// The kind and processing are the documented values: "other", and finish what is being said,
-// then the most recent.
-constexpr int kNotificationKindOther = 4;
-constexpr int kNotificationProcessingCurrentThenMostRecent = 4;
-using HostProviderFromHwnd = HRESULT(WINAPI*)(HWND, IRawElementProviderSimple**);
-using RaiseNotificationEvent = HRESULT(WINAPI*)(IRawElementProviderSimple*, int, int, BSTR, BSTR);
-
-void RaiseNotification(HWND hwnd, const std::u16string& text) {
-    static const HMODULE module =
-        LoadLibraryExW(L"uiautomationcore.dll", nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
-    if (module == nullptr) {
-        return;
-    }
-    static const auto host = reinterpret_cast<HostProviderFromHwnd>(
-        reinterpret_cast<void*>(GetProcAddress(module, "UiaHostProviderFromHwnd")));
-    static const auto raise = reinterpret_cast<RaiseNotificationEvent>(
-        reinterpret_cast<void*>(GetProcAddress(module, "UiaRaiseNotificationEvent")));
-    IRawElementProviderSimple* provider = nullptr;
-    if (host == nullptr || raise == nullptr || FAILED(host(hwnd, &provider)) ||
-        provider == nullptr) {
-        return;
-    }
-    BSTR display = SysAllocStringLen(reinterpret_cast<const wchar_t*>(text.data()),
-                                     static_cast<UINT>(text.size()));
-    BSTR activity = SysAllocString(L"KorvelReceivedLines");
-    raise(provider, kNotificationKindOther, kNotificationProcessingCurrentThenMostRecent, display,
-          activity);
-    SysFreeString(activity);
-    SysFreeString(display);
-    provider->Release();
-}
-
-}  // namespace
 
 LRESULT AnswerReceivePaneObject(HWND pane, WPARAM wParam, LPARAM lParam,
                                 const core::DisplayStore& store) {
