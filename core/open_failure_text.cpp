@@ -1,13 +1,17 @@
 #include "open_failure_text.h"
 
+#include "visible_text.h"
+
 namespace korvel::core {
 
 namespace {
 
-// "text" or "text: detail" / "text (detail)", as the detail fits.
+// "text" or "text: detail" / "text (detail)", as the detail fits. The detail comes from outside
+// (another user's program names itself), so its control characters are shown as escapes.
 std::string With(const char* text, const std::string& detail, const char* before,
                  const char* after) {
-    return detail.empty() ? std::string(text) : text + (before + detail + after);
+    return detail.empty() ? std::string(text)
+                          : text + (before + platform::VisibleText(detail) + after);
 }
 
 }  // namespace

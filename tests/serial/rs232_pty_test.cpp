@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -114,6 +115,13 @@ class Rs232Pty : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
+        // The library's writer of the standard error stream starts at its first line and stays
+        // as long as the library: no port's. A line about port 0 starts it before the count.
+        static const bool writerStarted = [] {
+            test::StderrCapture quiet;
+            return OPENCOM(0, 9600, 0, 8, 0, 100, 1) == 0 && !quiet.Take().empty();
+        }();
+        ASSERT_TRUE(writerStarted);
         threads_ = test::BaselineThreadCount();
         descriptors_ = test::DescriptorCount();
     }
@@ -529,11 +537,20 @@ TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
     ASSERT_NE(WEXITSTATUS(status), 2) << "no controlling terminal for the child";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own terminal was opened";
 
-    for (const char* console : {"/dev/console", "/dev/tty"}) {
-        if (access(console, F_OK) != 0) {
+    // And the kernel's console where it is a serial line (console=ttyS0, as on many servers).
+    std::vector<std::string> consoles = {"/dev/console", "/dev/tty"};
+    std::ifstream listed("/proc/consoles");
+    for (std::string name; listed >> name;) {
+        if (name.starts_with("ttyS") || name.starts_with("ttyUSB") || name.starts_with("ttyAMA")) {
+            consoles.push_back("/dev/" + name);
+        }
+        listed.ignore(1000, '\n');
+    }
+    for (const std::string& console : consoles) {
+        if (access(console.c_str(), F_OK) != 0) {
             continue;
         }
-        setenv("RS232_COM2", console, 1);
+        setenv("RS232_COM2", console.c_str(), 1);
         test::StderrCapture capture;
         EXPECT_EQ(Open(2), 0) << console;
         EXPECT_GE(test::FindLine(capture.Take(), "a console, not a serial port"), 0) << console;

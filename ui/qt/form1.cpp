@@ -12,6 +12,8 @@
 #include <chrono>
 
 #include "cp1250_text.h"
+#include "pane_full_text.h"
+#include "plain_text.h"
 #include "receive_pane.h"
 #include "send_pane.h"
 #include "send_pane_tail.h"
@@ -213,16 +215,20 @@ void Form1::OpenPortClicked() {
     const std::string_view status = terminal_.OpenPort(texts);
     SetCaption(statusLabel_, FromCp1250(status));
     // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
-    statusLabel_->setToolTip(status == core::kStatusFailed
-                                 ? QString::fromStdString(terminal_.OpenFailureText(texts))
-                                 : QString());
+    statusLabel_->setToolTip(
+        status == core::kStatusFailed
+            ? PlainTextTooltip(QString::fromStdString(terminal_.OpenFailureText(texts)))
+            : QString());
 }
 
 void Form1::SaveCaptureClicked() {
     const core::SaveResult result = terminal_.SaveCapture();
     if (!result.ok) {
-        QMessageBox::warning(this, QStringLiteral("Uložení se nezdařilo"),
-                             QString::fromStdString(result.message));
+        // The message holds a path and the system's words: shown as written, never as markup.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Uložení se nezdařilo"),
+                        QString::fromStdString(result.message), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 
@@ -235,6 +241,18 @@ void Form1::DrainReceived() {
     if (result.bytesRead > 0) {
         // A line break shows at once; other bytes show with the next repaint.
         receivePane_->ContentAppended(result.lineBreak);
+    }
+    if (result.filled) {
+        // Not modal: saving and clearing, which the message asks for, stay within reach.
+        auto* box = new QMessageBox(
+            QMessageBox::Information,
+            QString::fromUtf8(core::kPaneFullTitle.data(), core::kPaneFullTitle.size()),
+            QString::fromUtf8(core::kPaneFullText.data(), core::kPaneFullText.size()),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("PaneFull"));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     }
     if (result.budgetUsed) {
         // The next slice follows at once rather than at the next tick, so the display keeps up

@@ -8,6 +8,7 @@
 #include "control_ids.h"
 #include "controls.h"
 #include "frame_window.h"
+#include "pane_full_text.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
 #include "wide_text.h"
@@ -330,6 +331,10 @@ void Form1::Tick() {
     const core::PollResult result = terminal_.PollReceived();
     if (result.bytesRead > 0) {
         receivePane_->ContentAppended(result.lineBreak);
+    }
+    if (result.filled) {
+        MessageBoxW(hwnd_, platform::Widen(core::kPaneFullText).c_str(),
+                    platform::Widen(core::kPaneFullTitle).c_str(), MB_OK | MB_ICONINFORMATION);
     }
 }
 
