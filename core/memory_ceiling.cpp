@@ -10,6 +10,7 @@ namespace korvel::core {
 namespace {
 
 constexpr std::uint64_t kLeast = std::uint64_t{4} << 20;
+constexpr std::uint64_t kKeptForTheRest = std::uint64_t{256} << 20;
 
 // memory.max of one group: a number, or "max" for none.
 std::uint64_t ReadMax(const std::string& path) {
@@ -54,8 +55,10 @@ std::size_t PaneCeiling(const MemoryLimits& limits) {
         ceiling = std::min(ceiling, limits.group / 4);
     }
     if (limits.addressSpace != 0) {
-        const std::uint64_t free =
-            limits.addressSpace > limits.mapped ? limits.addressSpace - limits.mapped : 0;
+        // What the program maps later besides the pane (its threads' stacks and heaps, the
+        // serial library's buffer, the toolkit's dialogs) comes off first.
+        const std::uint64_t taken = limits.mapped + kKeptForTheRest;
+        const std::uint64_t free = limits.addressSpace > taken ? limits.addressSpace - taken : 0;
         ceiling = std::min(ceiling, free / 2);
     }
     ceiling = std::max(ceiling, kLeast);

@@ -22,9 +22,9 @@ MemoryLimits SystemMemoryLimits();
 std::uint64_t GroupMemoryMax(const std::string& selfCgroup, const std::string& root);
 
 // The most memory the receive pane's text may take: a quarter of the machine's memory and of
-// the control group's, and half of the address space still free, whichever is least. What is
-// left is for the rest of the program, for saving, and for the system. At least 4 MiB, so that
-// a pane always shows something.
+// the control group's, and half of the address space still free less 256 MiB, whichever is
+// least. What is left is for the rest of the program, for saving, and for the system. At least
+// 4 MiB, so that a pane always shows something.
 std::size_t PaneCeiling(const MemoryLimits& limits);
 
 }  // namespace korvel::core

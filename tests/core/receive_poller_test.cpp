@@ -179,7 +179,9 @@ TEST(PaneCeilingTest, TheLeastShareOfEachLimit) {
     } cases[] = {
         {"no limit known", {}, SIZE_MAX},
         {"a quarter of the machine", {8192 * kMiB, 0, 0, 0}, 2048 * kMiB},
-        {"half the free address space", {8192 * kMiB, 1200 * kMiB, 400 * kMiB, 0}, 400 * kMiB},
+        {"half the free address space less 256 MiB",
+         {8192 * kMiB, 1200 * kMiB, 400 * kMiB, 0},
+         272 * kMiB},
         {"a quarter of the group", {8192 * kMiB, 0, 0, 1024 * kMiB}, 256 * kMiB},
         {"the address space all mapped", {8192 * kMiB, 500 * kMiB, 600 * kMiB, 0}, 4 * kMiB},
     };
