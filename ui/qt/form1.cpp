@@ -250,6 +250,7 @@ void Form1::DrainReceived() {
             QString::fromUtf8(core::kPaneFullText.data(), core::kPaneFullText.size()),
             QMessageBox::Ok, this);
         box->setObjectName(QStringLiteral("PaneFull"));
+        box->setAccessibleName(box->windowTitle());
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->setModal(false);
         box->show();
