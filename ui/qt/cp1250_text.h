@@ -1,24 +1,22 @@
 #pragma once
 
-#include <QChar>
 #include <QString>
-#include <cstdint>
+#include <cstddef>
 #include <string>
 #include <string_view>
 
-// Conversions between the window's texts (QString) and the terminal logic's one byte per
-// character in Windows-1250. Every byte becomes a character here and nowhere else.
-namespace korvel::ui {
+#include "display_store.h"
 
-// The character a byte stands for. The code page's five bytes without a character give the
-// control code of their own number, so the byte survives a round trip through ToCp1250.
-QChar Cp1250Char(std::uint8_t byte);
+// The window's texts (QString) to and from the terminal logic's one byte per character in
+// Windows-1250: the rules of core/byte_text.h, wrapped for Qt's strings.
+namespace korvel::ui {
 
 // A character the code page lacks becomes '?'.
 std::string ToCp1250(const QString& text);
-
 QString FromCp1250(std::string_view bytes);
-// The same into a buffer of at least bytes.size() characters; returns the end of what it wrote.
-QChar* FromCp1250(std::string_view bytes, QChar* out);
+
+// The text that a copy of bytes [begin, end) of the display text puts on the clipboard, with each
+// line break as LF, the clipboard's line end here (see core::CopiedText).
+QString CopiedText(const core::DisplayStore& store, std::size_t begin, std::size_t end);
 
 }  // namespace korvel::ui

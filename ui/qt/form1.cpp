@@ -16,7 +16,6 @@
 #include "plain_text.h"
 #include "receive_pane.h"
 #include "send_pane.h"
-#include "send_pane_tail.h"
 #include "wrapping_button.h"
 
 // The icons live in this static library, so their resource is registered by hand.
@@ -200,7 +199,7 @@ void Form1::BindEvents() {
     connect(saveButton_, &QPushButton::clicked, this, &Form1::SaveCaptureClicked);
     // Runs at once inside whatever changed the text, the clear commands included.
     connect(sendPane_, &SendPane::Change, this,
-            [this] { terminal_.SendTypedByte(SendPaneTail(*sendPane_->document())); });
+            [this] { terminal_.SendTypedByte(sendPane_->Tail()); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
     connect(drainTimer_, &QTimer::timeout, this, &Form1::DrainReceived);
 }

@@ -4,48 +4,29 @@
 #include <QPainter>
 #include <algorithm>
 
+#include "byte_text.h"
+
 namespace korvel::ui {
 
-namespace {
-
-// More than any view can show of one line, so a line of many megabytes costs no more to paint
-// than a short one.
-constexpr std::size_t kMaxDrawnBytes = 4096;
-
-}  // namespace
-
-void LinePainter::Paint(QPainter& painter, const QPalette& palette, std::size_t line, int top,
-                        std::pair<std::size_t, std::size_t> selection, const View& view) {
-    const std::size_t start = store_.LineStart(line);
-    const std::size_t length = store_.LineLength(line);
-
+void LinePainter::Paint(QPainter& painter, const QPalette& palette,
+                        const core::PaintRow<qreal>& row, const View& view) {
+    const auto top = static_cast<int>(row.top);
     QRectF selected;
-    const auto [begin, end] = selection;
-    if (begin < end && begin <= start + length && end > start) {
-        const std::size_t from = std::max(begin, start) - start;
-        const std::size_t to = std::min(end, start + length) - start;
-        const qreal left = metrics_.X(line, from) - view.scroll;
-        qreal right = metrics_.X(line, to) - view.scroll;
-        if (end > start + length) {
-            right += metrics_.Advance(' ');
-        }
-        selected = QRectF(QPointF(std::max<qreal>(left, -1), top),
-                          QPointF(std::min<qreal>(right, view.width + 1), top + view.lineHeight));
+    if (row.selected) {
+        selected = QRectF(QPointF(row.selectedLeft, top),
+                          QPointF(row.selectedRight, top + view.lineHeight));
         painter.fillRect(selected, palette.brush(QPalette::Highlight));
     }
-
-    const std::size_t firstShown = metrics_.IndexAtOrBefore(line, view.scroll);
-    if (firstShown >= length) {
+    if (row.from >= row.to) {
         return;
     }
     std::string bytes;
-    store_.CopyBytes(start + firstShown, std::min(length - firstShown, kMaxDrawnBytes), bytes);
-    const qreal x = metrics_.X(line, firstShown);
-    PaintBytes(painter, bytes, x, top, palette.color(QPalette::Text), view);
+    store_.CopyBytes(row.start + row.from, row.to - row.from, bytes);
+    PaintBytes(painter, bytes, row.fromX, top, palette.color(QPalette::Text), view);
     if (!selected.isEmpty()) {
         painter.save();
         painter.setClipRect(selected);
-        PaintBytes(painter, bytes, x, top, palette.color(QPalette::HighlightedText), view);
+        PaintBytes(painter, bytes, row.fromX, top, palette.color(QPalette::HighlightedText), view);
         painter.restore();
     }
 }
@@ -69,12 +50,12 @@ void LinePainter::PaintBytes(QPainter& painter, const std::string& bytes, qreal 
         if (code == LineMetrics::kTab) {
             flush();
             runStart = next;
-        } else if (LineMetrics::IsControl(code)) {
+        } else if (core::ShowsAsBox(code)) {
             flush();
             PaintControl(painter, code, QRectF(x - view.scroll, top, next - x, view.lineHeight));
             runStart = next;
         } else {
-            run += LineMetrics::Glyph(code);
+            run += QChar(core::Glyph(code));
         }
         x = next;
     }

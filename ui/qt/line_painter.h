@@ -2,21 +2,21 @@
 
 #include <QFont>
 #include <QPalette>
-#include <cstddef>
 #include <cstdint>
 #include <string>
-#include <utility>
 
 #include "display_store.h"
 #include "line_metrics.h"
+#include "receive_view.h"
 
 class QPainter;
 class QRectF;
 
 namespace korvel::ui {
 
-// Paints one line of the receive pane straight from the display store: only the part that the
-// view shows, whatever the line's length, with the selected part highlighted.
+// Paints one row of the receive pane straight from the display store, as the view laid it out:
+// the bytes that reach the view, control codes as boxes, tabs as blank space, the selected part
+// highlighted.
 class LinePainter {
 public:
     // What the view shows: its horizontal scroll offset, width and line height, in pixels.
@@ -32,13 +32,11 @@ public:
     // The font must be the one the metrics were measured with.
     void SetFont(const QFont& font) { font_ = font; }
 
-    // selection: [begin, end) byte offsets; a selected line break shows as the width of a blank.
-    void Paint(QPainter& painter, const QPalette& palette, std::size_t line, int top,
-               std::pair<std::size_t, std::size_t> selection, const View& view);
+    void Paint(QPainter& painter, const QPalette& palette, const core::PaintRow<qreal>& row,
+               const View& view);
 
 private:
-    // Draws bytes from the line's position x on, as far as the view reaches; control codes as
-    // boxes, tabs as blank space to the next tab stop.
+    // Draws bytes from the line's position x on, as far as the view reaches.
     void PaintBytes(QPainter& painter, const std::string& bytes, qreal x, int top,
                     const QColor& color, const View& view);
     void PaintControl(QPainter& painter, std::uint8_t byte, const QRectF& cell);

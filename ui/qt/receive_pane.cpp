@@ -6,22 +6,20 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QPainter>
+#include <QScopedValueRollback>
 #include <QScrollBar>
-#include <algorithm>
-#include <cmath>
-#include <limits>
-#include <string>
 
-#include "copied_text.h"
+#include "cp1250_text.h"
 
 namespace korvel::ui {
 
 namespace {
 
-constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
-
-int ClampToScroll(double value) {
-    return static_cast<int>(std::clamp(value, 0.0, static_cast<double>(kMaxScroll)));
+void Show(QScrollBar& bar, const core::ScrollBarState& state) {
+    bar.setRange(0, state.maximum);
+    bar.setPageStep(state.page);
+    bar.setSingleStep(state.step);
+    bar.setValue(state.position);
 }
 
 }  // namespace
@@ -31,7 +29,7 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
       store_(store),
       metrics_(store),
       painter_(store, metrics_),
-      cursor_(store, metrics_) {
+      view_(store, metrics_) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -39,16 +37,13 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     viewport()->setAutoFillBackground(true);
+    view_.Resize(viewport()->width(), viewport()->height());
     ApplyFont();
 }
 
 void ReceivePane::ContentAppended(bool redrawNow) {
-    cursor_.KeepInText();
-    const bool follow = AtEnd() && !HasSelection();
-    UpdateScrollRanges();
-    if (follow) {
-        verticalScrollBar()->setValue(verticalScrollBar()->maximum());
-    }
+    view_.ContentAppended();
+    ShowScrollBars();
     if (redrawNow) {
         viewport()->repaint();
     } else {
@@ -57,16 +52,13 @@ void ReceivePane::ContentAppended(bool redrawNow) {
 }
 
 void ReceivePane::ContentReplaced() {
-    cursor_.Reset();
-    metrics_.Reset();
-    verticalScrollBar()->setValue(0);
-    SetScrollX(0);
-    UpdateScrollRanges();
+    view_.ContentReplaced();
+    ShowScrollBars();
     viewport()->update();
 }
 
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
-    return cursor_.Selection();
+    return view_.Cursor().Selection();
 }
 
 QString ReceivePane::SelectedText() const {
@@ -75,7 +67,7 @@ QString ReceivePane::SelectedText() const {
 }
 
 void ReceivePane::SelectAll() {
-    cursor_.SelectAll();
+    view_.Cursor().SelectAll();
     viewport()->update();
 }
 
@@ -86,18 +78,16 @@ void ReceivePane::CopySelection() const {
 }
 
 QRectF ReceivePane::CaretRect() {
-    const std::size_t line = store_.LineOf(cursor_.Caret());
-    const qreal x = metrics_.X(line, cursor_.Caret() - store_.LineStart(line)) - ScrollX();
-    const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
-    return {x, row * LineHeight(), 1, static_cast<qreal>(LineHeight())};
+    const core::CaretPlace<qreal> caret = view_.Caret();
+    return {caret.x, static_cast<qreal>(caret.top), 1, static_cast<qreal>(view_.LineHeight())};
 }
 
 std::size_t ReceivePane::FirstVisibleLine() const {
-    return static_cast<std::size_t>(verticalScrollBar()->value());
+    return view_.FirstLine();
 }
 
 bool ReceivePane::AtEnd() const {
-    return verticalScrollBar()->value() == verticalScrollBar()->maximum();
+    return view_.AtEnd();
 }
 
 void ReceivePane::ApplyFont() {
@@ -105,94 +95,30 @@ void ReceivePane::ApplyFont() {
     drawFont_.setKerning(false);  // keeps every position the plain sum of per-byte advances
     metrics_.SetFont(drawFont_);
     painter_.SetFont(drawFont_);
-    UpdateScrollRanges();
+    view_.SetLineHeight(metrics_.LineHeight());
+    ShowScrollBars();
     viewport()->update();
 }
 
-int ReceivePane::LineHeight() const {
-    return std::max(1, QFontMetrics(drawFont_).lineSpacing());
-}
-
-int ReceivePane::VisibleLines() const {
-    return std::max(1, viewport()->height() / LineHeight());
-}
-
-void ReceivePane::UpdateScrollRanges() {
-    QScrollBar* bar = verticalScrollBar();
-    const std::size_t lines = store_.LineCount();
-    const auto visible = static_cast<std::size_t>(VisibleLines());
-    bar->setSingleStep(1);
-    bar->setPageStep(static_cast<int>(visible));
-    bar->setRange(0, ClampToScroll(lines > visible ? static_cast<double>(lines - visible) : 0.0));
-    UpdateHorizontalRange();
-}
-
-void ReceivePane::UpdateHorizontalRange() {
-    // The longest line at an average width, widened to the exact width of the lines in view.
-    double width = static_cast<double>(store_.LongestLineLength()) * metrics_.AverageAdvance();
-    const std::size_t first = FirstVisibleLine();
-    const std::size_t last =
-        std::min(store_.LineCount(), first + static_cast<std::size_t>(VisibleLines()) + 1);
-    for (std::size_t line = first; line < last; ++line) {
-        width = std::max(width, metrics_.LineWidth(line));
-    }
-    QScrollBar* bar = horizontalScrollBar();
-    const int viewWidth = viewport()->width();
-    const double scrolled = std::max(0.0, std::ceil(width) + 2 - viewWidth);
-    // A scroll bar counts in int: past that, one step of it stands for several pixels, so the
-    // end of the longest line stays within reach.
-    const qreal x = ScrollX();
-    scrollScale_ = std::max(1.0, std::ceil(scrolled / kMaxScroll));
-    bar->setPageStep(std::max(1, qRound(viewWidth / scrollScale_)));
-    bar->setSingleStep(std::max(1, qRound(metrics_.AverageAdvance() * 2 / scrollScale_)));
-    bar->setRange(0, ClampToScroll(std::ceil(scrolled / scrollScale_)));
-    SetScrollX(x);
-}
-
-qreal ReceivePane::ScrollX() const {
-    return horizontalScrollBar()->value() * scrollScale_;
-}
-
-void ReceivePane::SetScrollX(qreal x) {
-    horizontalScrollBar()->setValue(ClampToScroll(std::round(x / scrollScale_)));
+void ReceivePane::ShowScrollBars() {
+    const QScopedValueRollback showing(showingScrollBars_, true);
+    Show(*verticalScrollBar(), view_.Bar(core::ScrollAxis::kVertical));
+    Show(*horizontalScrollBar(), view_.Bar(core::ScrollAxis::kHorizontal));
 }
 
 std::size_t ReceivePane::OffsetAt(QPoint point) {
-    const int height = LineHeight();
-    const long long row = point.y() >= 0 ? point.y() / height : -1 - (-point.y() - 1) / height;
-    const long long last = static_cast<long long>(store_.LineCount()) - 1;
-    const auto line = static_cast<std::size_t>(
-        std::clamp(static_cast<long long>(FirstVisibleLine()) + row, 0LL, last));
-    const qreal x = point.x() + ScrollX();
-    return store_.LineStart(line) + metrics_.NearestIndex(line, x);
+    return view_.OffsetAt(point.x(), point.y());
 }
 
 void ReceivePane::MoveCaret(std::size_t offset, bool extend) {
-    cursor_.MoveTo(offset, extend);
+    view_.Cursor().MoveTo(offset, extend);
     CaretMoved();
 }
 
 void ReceivePane::CaretMoved() {
-    EnsureCaretVisible();
+    view_.EnsureCaretVisible();
+    ShowScrollBars();
     viewport()->update();
-}
-
-void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = store_.LineOf(cursor_.Caret());
-    QScrollBar* vertical = verticalScrollBar();
-    const auto visible = static_cast<std::size_t>(VisibleLines());
-    if (line < FirstVisibleLine()) {
-        vertical->setValue(ClampToScroll(static_cast<double>(line)));
-    } else if (line >= FirstVisibleLine() + visible) {
-        vertical->setValue(ClampToScroll(static_cast<double>(line - visible + 1)));
-    }
-    const int viewWidth = viewport()->width();
-    const qreal x = metrics_.X(line, cursor_.Caret() - store_.LineStart(line));
-    if (x < ScrollX()) {
-        SetScrollX(x - viewWidth / 4.0);
-    } else if (x > ScrollX() + viewWidth - 2) {
-        SetScrollX(x - viewWidth * 3 / 4.0);
-    }
 }
 
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
@@ -225,9 +151,8 @@ bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
         default:
             return false;
     }
-    cursor_.MoveByKey(key, event.modifiers().testFlag(Qt::ShiftModifier),
-                      event.modifiers().testFlag(Qt::ControlModifier),
-                      static_cast<std::size_t>(VisibleLines()));
+    view_.Cursor().MoveByKey(key, event.modifiers().testFlag(Qt::ShiftModifier),
+                             event.modifiers().testFlag(Qt::ControlModifier), view_.VisibleLines());
     CaretMoved();
     return true;
 }
@@ -235,14 +160,9 @@ bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {
 void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
     QPainter painter(viewport());
     painter.setFont(drawFont_);
-    const int height = LineHeight();
-    const std::size_t first = FirstVisibleLine();
-    const std::size_t rows = static_cast<std::size_t>(viewport()->height() / height) + 2;
-    const std::size_t last = std::min(store_.LineCount(), first + rows);
-    const LinePainter::View view{ScrollX(), viewport()->width(), height};
-    for (std::size_t line = first; line < last; ++line) {
-        painter_.Paint(painter, palette(), line, static_cast<int>(line - first) * height,
-                       Selection(), view);
+    const LinePainter::View view{view_.ScrollX(), view_.ViewWidth(), view_.LineHeight()};
+    for (const core::PaintRow<qreal>& row : view_.Rows()) {
+        painter_.Paint(painter, palette(), row, view);
     }
     if (hasFocus()) {
         painter.fillRect(CaretRect(), palette().color(QPalette::Text));
@@ -251,7 +171,8 @@ void ReceivePane::paintEvent(QPaintEvent* /*event*/) {
 
 void ReceivePane::resizeEvent(QResizeEvent* event) {
     QAbstractScrollArea::resizeEvent(event);
-    UpdateScrollRanges();
+    view_.Resize(viewport()->width(), viewport()->height());
+    ShowScrollBars();
 }
 
 void ReceivePane::changeEvent(QEvent* event) {
@@ -261,9 +182,12 @@ void ReceivePane::changeEvent(QEvent* event) {
     }
 }
 
-void ReceivePane::scrollContentsBy(int /*dx*/, int dy) {
-    if (dy != 0) {
-        UpdateHorizontalRange();  // the lines now in view may be wider than the estimate
+// The user moved a scroll bar (its arrows, track, thumb or the wheel).
+void ReceivePane::scrollContentsBy(int /*dx*/, int /*dy*/) {
+    if (!showingScrollBars_) {
+        view_.ScrollToPosition(core::ScrollAxis::kVertical, verticalScrollBar()->value());
+        view_.ScrollToPosition(core::ScrollAxis::kHorizontal, horizontalScrollBar()->value());
+        ShowScrollBars();
     }
     viewport()->update();
 }

@@ -7,7 +7,7 @@
 #include "display_store.h"
 #include "line_metrics.h"
 #include "line_painter.h"
-#include "receive_cursor.h"
+#include "receive_view.h"
 
 namespace korvel::ui {
 
@@ -15,7 +15,8 @@ namespace korvel::ui {
 // It keeps no copy of the text: it lays out and paints only the visible lines, decoding
 // Windows-1250 as it paints. Lines do not wrap; both scroll bars are always shown. The user can
 // scroll, select with the mouse or the keyboard, copy and select all, but never change the text.
-// Positions (caret, selection) are byte offsets into the store.
+// Positions (caret, selection) are byte offsets into the store. What it shows where is the core's
+// ReceiveView's to decide, as for the Windows window; the pane maps its events onto it and paints.
 class ReceivePane : public QAbstractScrollArea {
     Q_OBJECT
 
@@ -29,7 +30,7 @@ public:
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
 
-    bool HasSelection() const { return cursor_.HasSelection(); }
+    bool HasSelection() const { return view_.Cursor().HasSelection(); }
     // The selection as [begin, end) byte offsets.
     std::pair<std::size_t, std::size_t> Selection() const;
     QString SelectedText() const;
@@ -58,29 +59,22 @@ protected:
 
 private:
     void ApplyFont();
-    void UpdateScrollRanges();
-    void UpdateHorizontalRange();
-    // The horizontal scroll position in pixels, and setting it.
-    qreal ScrollX() const;
-    void SetScrollX(qreal x);
-    int LineHeight() const;
-    int VisibleLines() const;
+    // Shows the view's scroll ranges and positions on the scroll bars.
+    void ShowScrollBars();
     std::size_t OffsetAt(QPoint point);
     // Moves the caret; with `extend` the anchor stays and the selection grows or shrinks.
     void MoveCaret(std::size_t offset, bool extend);
     // Brings the moved caret into view and repaints.
     void CaretMoved();
-    void EnsureCaretVisible();
     bool MoveCaretByKey(const QKeyEvent& event);
 
     const core::DisplayStore& store_;
     LineMetrics metrics_;
     LinePainter painter_;
     QFont drawFont_;
-    core::ReceiveCursor<qreal> cursor_;
-    // Pixels per step of the horizontal scroll bar: 1, unless the longest line is wider than
-    // the scroll bar's int can count.
-    qreal scrollScale_ = 1;
+    core::ReceiveView<qreal> view_;
+    // Set while the scroll bars are being set from the view, whose position they already hold.
+    bool showingScrollBars_ = false;
 };
 
 }  // namespace korvel::ui

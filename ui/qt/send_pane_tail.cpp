@@ -3,45 +3,31 @@
 #include <QTextDocument>
 #include <algorithm>
 
-#include "byte_sender.h"
-#include "cp1250.h"
+#include "byte_text.h"
 
 namespace korvel::ui {
 
-namespace {
-
-bool IsLineBreak(QChar character) {
-    return character == QChar::ParagraphSeparator || character == QChar::LineSeparator ||
-           character == u'\n' || character == u'\r';
-}
-
-}  // namespace
-
-std::string SendPaneTail(const QTextDocument& document) {
-    std::string reversed;
+std::string SendPaneTail(const QTextDocument& document, const SendPaneLineEnds& lineEnds) {
+    std::u16string reversed;
     // The document always ends with the separator that closes its last block; that one is not text.
     int position = document.characterCount() - 2;
-    while (position >= 0 && reversed.size() < core::kSendTailLength) {
+    std::size_t paragraph = static_cast<std::size_t>(document.blockCount() - 1);
+    while (position >= 0 && reversed.size() < core::kSendTailUnits) {
         const QChar character = document.characterAt(position--);
-        if (IsLineBreak(character)) {
-            reversed += "\n\r";
-            continue;
+        if (character == QChar::ParagraphSeparator && paragraph > 0) {
+            --paragraph;
+            const std::u16string_view end = paragraph < lineEnds.Size()
+                                                ? SendPaneLineEnds::Text(lineEnds.After(paragraph))
+                                                : u"\r\n";
+            reversed.append(end.rbegin(), end.rend());
+        } else if (character == QChar::LineSeparator) {
+            reversed += u"\n\r";  // a line break within a paragraph, Shift+Enter's
+        } else {
+            reversed += character.unicode();
         }
-        char32_t code = character.unicode();
-        if (character.isLowSurrogate() && position >= 0) {
-            const QChar high = document.characterAt(position);
-            if (high.isHighSurrogate()) {
-                code = QChar::surrogateToUcs4(high, character);
-                --position;
-            }
-        }
-        reversed += static_cast<char>(core::EncodeCp1250(code));
     }
     std::reverse(reversed.begin(), reversed.end());
-    if (reversed.size() > core::kSendTailLength) {
-        reversed.erase(0, reversed.size() - core::kSendTailLength);
-    }
-    return reversed;
+    return core::SendTail(reversed);
 }
 
 }  // namespace korvel::ui

@@ -5,13 +5,13 @@
 #include <string>
 #include <tuple>
 
+#include "byte_text.h"
 #include "control_ids.h"
 #include "controls.h"
 #include "frame_window.h"
 #include "pane_full_text.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
-#include "wide_text.h"
 
 namespace korvel::ui {
 
@@ -20,6 +20,11 @@ namespace {
 using layout::Control;
 using layout::ControlKind;
 using layout::ControlRow;
+// Bytes as text, the same rules as the Linux window's.
+using core::FromCp1250;
+using core::kSendTailUnits;
+using core::SendTail;
+using core::ToCp1250;
 
 constexpr UINT_PTR kTimerId = 1;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;

@@ -4,24 +4,20 @@
 
 #include <algorithm>
 #include <limits>
-#include <string>
-#include <vector>
 
+#include "byte_text.h"
 #include "control_ids.h"
-#include "wide_text.h"
 
 namespace korvel::ui {
 
 namespace {
 
-constexpr std::size_t kTextBlock = 64 * 1024;
-constexpr int kMaxScroll = std::numeric_limits<int>::max() / 2;
+// What WM_GETTEXTLENGTH can count.
+constexpr std::size_t kMaxTextLength = std::numeric_limits<int>::max() / 2;
 constexpr UINT kCopyCommand = 1;
 constexpr UINT kSelectAllCommand = 2;
 
-int ClampToScroll(std::int64_t value) {
-    return static_cast<int>(std::clamp<std::int64_t>(value, 0, kMaxScroll));
-}
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "Windows' wide characters are UTF-16 units");
 
 bool Pressed(int key) {
     return GetKeyState(key) < 0;
@@ -51,223 +47,87 @@ ReceivePane* ReceivePane::Create(HWND parent, int id, const core::DisplayStore& 
     }
     auto* pane = new ReceivePane(hwnd, store);
     SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(pane));
-    pane->UpdateScrollRanges();
+    RECT client{};
+    GetClientRect(hwnd, &client);
+    pane->view_.Resize(client.right, client.bottom);
+    pane->Refresh();
     return pane;
-}
-
-ReceivePane::~ReceivePane() {
-    if (controlFont_ != nullptr) {
-        DeleteObject(controlFont_);
-    }
 }
 
 void ReceivePane::SetFont(HFONT font) {
     font_ = font;
-    HDC dc = GetDC(hwnd_);
-    HGDIOBJ old = SelectObject(dc, font_);
-    TEXTMETRICW metrics{};
-    GetTextMetricsW(dc, &metrics);
-    lineHeight_ = std::max<int>(1, metrics.tmHeight + metrics.tmExternalLeading);
-
-    if (controlFont_ != nullptr) {
-        DeleteObject(controlFont_);
-    }
-    LOGFONTW small{};
-    GetObjectW(font_, sizeof(small), &small);
-    small.lfHeight = -std::max<LONG>(6, metrics.tmHeight * 11 / 20);
-    small.lfWidth = 0;
-    controlFont_ = CreateFontIndirectW(&small);
-    painter_.SetControlFont(controlFont_);
-
-    std::array<int, 256> advances{};
-    SelectObject(dc, controlFont_);
-    SIZE digits{};
-    GetTextExtentPoint32W(dc, L"00", 2, &digits);
-    SelectObject(dc, font_);
-    for (int byte = 0; byte < 256; ++byte) {
-        const auto code = static_cast<std::uint8_t>(byte);
-        SIZE size{};
-        const wchar_t glyph = Glyph(code);
-        GetTextExtentPoint32W(dc, &glyph, 1, &size);
-        advances[code] = ShowsAsBox(code) ? digits.cx + 4 : size.cx;
-    }
-    SelectObject(dc, old);
-    ReleaseDC(hwnd_, dc);
-    layout_.SetMetrics(advances, metrics.tmAveCharWidth);
-    UpdateScrollRanges();
-    PlaceCaret();
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    metrics_.SetFont(hwnd_, font_);
+    view_.SetLineHeight(metrics_.LineHeight());
+    Refresh();
 }
 
 void ReceivePane::ContentAppended(bool now) {
-    const bool follow = AtEnd() && !cursor_.HasSelection();
-    UpdateScrollRanges();
-    if (follow) {
-        ScrollTo(MaxFirstLine(), scrollX_);
-    }
-    InvalidateRect(hwnd_, nullptr, FALSE);
+    view_.ContentAppended();
+    Refresh();
     if (now) {
         UpdateWindow(hwnd_);
     }
 }
 
 void ReceivePane::ContentReplaced() {
-    cursor_.Reset();
-    layout_.Reset();
-    firstLine_ = 0;
-    scrollX_ = 0;
-    UpdateScrollRanges();
+    view_.ContentReplaced();
+    Refresh();
+}
+
+void ReceivePane::Refresh() {
+    ShowScrollBar(SB_VERT, core::ScrollAxis::kVertical);
+    ShowScrollBar(SB_HORZ, core::ScrollAxis::kHorizontal);
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
 }
 
-int ReceivePane::ViewWidth() const {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    return std::max<int>(1, client.right);
-}
-
-int ReceivePane::ViewHeight() const {
-    RECT client{};
-    GetClientRect(hwnd_, &client);
-    return std::max<int>(1, client.bottom);
-}
-
-int ReceivePane::VisibleLines() const {
-    return std::max(1, ViewHeight() / lineHeight_);
-}
-
-std::size_t ReceivePane::MaxFirstLine() const {
-    const std::size_t lines = store_.LineCount();
-    const auto visible = static_cast<std::size_t>(VisibleLines());
-    return lines > visible ? lines - visible : 0;
-}
-
-void ReceivePane::UpdateScrollRanges() {
-    shownMaxFirstLine_ = MaxFirstLine();
-    firstLine_ = std::min(firstLine_, shownMaxFirstLine_);
+void ReceivePane::ShowScrollBar(int bar, core::ScrollAxis axis) {
+    const core::ScrollBarState state = view_.Bar(axis);
     SCROLLINFO info{};
     info.cbSize = sizeof(info);
     info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-    info.nMax = ClampToScroll(static_cast<std::int64_t>(store_.LineCount()) - 1);
-    info.nPage = static_cast<UINT>(VisibleLines());
-    info.nPos = ClampToScroll(static_cast<std::int64_t>(firstLine_));
-    SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
-    UpdateHorizontalRange();
+    info.nMax = state.maximum + state.page - 1;
+    info.nPage = static_cast<UINT>(state.page);
+    info.nPos = state.position;
+    SetScrollInfo(hwnd_, bar, &info, TRUE);
 }
 
-// The longest line at an average width, widened to the exact width of the lines in view.
-void ReceivePane::UpdateHorizontalRange() {
-    std::int64_t width =
-        static_cast<std::int64_t>(store_.LongestLineLength()) * layout_.AverageAdvance();
-    const std::size_t last =
-        std::min(store_.LineCount(), firstLine_ + static_cast<std::size_t>(VisibleLines()) + 1);
-    for (std::size_t line = firstLine_; line < last; ++line) {
-        width = std::max(width, layout_.LineWidth(line));
-    }
-    contentWidth_ = width + 2;
-    scrollX_ = std::clamp<std::int64_t>(scrollX_, 0,
-                                        std::max<std::int64_t>(0, contentWidth_ - ViewWidth()));
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL | SIF_DISABLENOSCROLL;
-    info.nMax = ClampToScroll(contentWidth_ - 1);
-    info.nPage = static_cast<UINT>(ViewWidth());
-    info.nPos = ClampToScroll(scrollX_);
-    SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
-}
-
-void ReceivePane::ScrollTo(std::size_t firstLine, std::int64_t x) {
-    firstLine = std::min(firstLine, MaxFirstLine());
-    const bool vertical = firstLine != firstLine_;
-    firstLine_ = firstLine;
-    scrollX_ =
-        std::clamp<std::int64_t>(x, 0, std::max<std::int64_t>(0, contentWidth_ - ViewWidth()));
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_POS | SIF_DISABLENOSCROLL;
-    info.nPos = ClampToScroll(static_cast<std::int64_t>(firstLine_));
-    SetScrollInfo(hwnd_, SB_VERT, &info, TRUE);
-    if (vertical) {
-        UpdateHorizontalRange();  // the lines now in view may be wider than the estimate
-    } else {
-        info.nPos = ClampToScroll(scrollX_);
-        SetScrollInfo(hwnd_, SB_HORZ, &info, TRUE);
-    }
-    PlaceCaret();
-    InvalidateRect(hwnd_, nullptr, FALSE);
-}
-
-void ReceivePane::VerticalScroll(int code) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    GetScrollInfo(hwnd_, SB_VERT, &info);
-    const auto page = static_cast<std::size_t>(VisibleLines());
-    std::size_t first = firstLine_;
+// The codes of the vertical bar (SB_LINEUP, SB_TOP, ...) and of the horizontal one (SB_LINELEFT,
+// SB_LEFT, ...) are the same numbers.
+void ReceivePane::Scroll(core::ScrollAxis axis, int code) {
+    using core::ScrollMove;
     switch (code) {
         case SB_LINEUP:
-            first = first > 0 ? first - 1 : 0;
+            view_.Scroll(axis, ScrollMove::kLineBack);
             break;
         case SB_LINEDOWN:
-            ++first;
+            view_.Scroll(axis, ScrollMove::kLineForward);
             break;
         case SB_PAGEUP:
-            first = first > page ? first - page : 0;
+            view_.Scroll(axis, ScrollMove::kPageBack);
             break;
         case SB_PAGEDOWN:
-            first += page;
-            break;
-        case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            first = static_cast<std::size_t>(std::max(0, info.nTrackPos));
+            view_.Scroll(axis, ScrollMove::kPageForward);
             break;
         case SB_TOP:
-            first = 0;
+            view_.Scroll(axis, ScrollMove::kStart);
             break;
         case SB_BOTTOM:
-            first = MaxFirstLine();
-            break;
-        default:
-            return;
-    }
-    ScrollTo(first, scrollX_);
-}
-
-void ReceivePane::HorizontalScroll(int code) {
-    SCROLLINFO info{};
-    info.cbSize = sizeof(info);
-    info.fMask = SIF_ALL;
-    GetScrollInfo(hwnd_, SB_HORZ, &info);
-    const std::int64_t step = 2 * layout_.AverageAdvance();
-    std::int64_t x = scrollX_;
-    switch (code) {
-        case SB_LINELEFT:
-            x -= step;
-            break;
-        case SB_LINERIGHT:
-            x += step;
-            break;
-        case SB_PAGELEFT:
-            x -= ViewWidth();
-            break;
-        case SB_PAGERIGHT:
-            x += ViewWidth();
+            view_.Scroll(axis, ScrollMove::kEnd);
             break;
         case SB_THUMBTRACK:
-        case SB_THUMBPOSITION:
-            x = info.nTrackPos;
+        case SB_THUMBPOSITION: {
+            SCROLLINFO info{};
+            info.cbSize = sizeof(info);
+            info.fMask = SIF_TRACKPOS;
+            GetScrollInfo(hwnd_, axis == core::ScrollAxis::kVertical ? SB_VERT : SB_HORZ, &info);
+            view_.ScrollToPosition(axis, info.nTrackPos);
             break;
-        case SB_LEFT:
-            x = 0;
-            break;
-        case SB_RIGHT:
-            x = contentWidth_;
-            break;
+        }
         default:
             return;
     }
-    ScrollTo(firstLine_, x);
+    Refresh();
 }
 
 void ReceivePane::Wheel(int delta) {
@@ -276,56 +136,32 @@ void ReceivePane::Wheel(int delta) {
     wheelRest_ += delta;
     const int notches = wheelRest_ / WHEEL_DELTA;
     wheelRest_ -= notches * WHEEL_DELTA;
-    const auto lines =
-        static_cast<std::int64_t>(notches) * static_cast<std::int64_t>(linesPerNotch);
-    const auto first = static_cast<std::int64_t>(firstLine_) - lines;
-    ScrollTo(static_cast<std::size_t>(std::max<std::int64_t>(0, first)), scrollX_);
+    view_.ScrollLines(-static_cast<std::int64_t>(notches) *
+                      static_cast<std::int64_t>(linesPerNotch));
+    Refresh();
 }
 
-std::size_t ReceivePane::OffsetAt(int x, int y) {
-    const int row = y >= 0 ? y / lineHeight_ : -1 - (-y - 1) / lineHeight_;
-    const auto last = static_cast<std::int64_t>(store_.LineCount()) - 1;
-    const auto line = static_cast<std::size_t>(
-        std::clamp<std::int64_t>(static_cast<std::int64_t>(firstLine_) + row, 0, last));
-    return cursor_.OffsetAt(line, scrollX_ + x);
+void ReceivePane::CaretMoved() {
+    view_.EnsureCaretVisible();
+    Refresh();
 }
 
-void ReceivePane::EnsureCaretVisible() {
-    const std::size_t line = store_.LineOf(cursor_.Caret());
-    const auto visible = static_cast<std::size_t>(VisibleLines());
-    std::size_t first = firstLine_;
-    if (line < first) {
-        first = line;
-    } else if (line >= first + visible) {
-        first = line - visible + 1;
-    }
-    const int width = ViewWidth();
-    const std::int64_t caretX = layout_.X(line, cursor_.Caret() - store_.LineStart(line));
-    std::int64_t x = scrollX_;
-    if (caretX < x) {
-        x = caretX - width / 4;
-    } else if (caretX > x + width - 2) {
-        x = caretX - width * 3 / 4;
-    }
-    if (first != firstLine_) {
-        firstLine_ = std::min(first, MaxFirstLine());
-        UpdateHorizontalRange();  // the caret's line may be wider than the estimate
-    }
-    ScrollTo(firstLine_, x);
-}
-
+// The system caret, which a magnifier and a screen reader follow, stays inside the pane: hidden
+// at the nearest edge while the caret's place is out of view.
 void ReceivePane::PlaceCaret() {
     if (!hasCaret_) {
         return;
     }
-    const std::size_t line = store_.LineOf(std::min(cursor_.Caret(), store_.Size()));
-    if (line < firstLine_ || line > firstLine_ + static_cast<std::size_t>(VisibleLines())) {
-        SetCaretPos(-100, -100 - lineHeight_);
-        return;
+    const core::CaretPlace<std::int64_t> caret = view_.CaretInsideView();
+    SetCaretPos(static_cast<int>(caret.x), static_cast<int>(caret.top));
+    if (caret.inView != caretShown_) {
+        caretShown_ = caret.inView;
+        if (caretShown_) {
+            ShowCaret(hwnd_);
+        } else {
+            HideCaret(hwnd_);
+        }
     }
-    const std::int64_t x = layout_.X(line, cursor_.Caret() - store_.LineStart(line)) - scrollX_;
-    SetCaretPos(static_cast<int>(std::clamp<std::int64_t>(x, -100, 1 << 20)),
-                static_cast<int>(line - firstLine_) * lineHeight_);
 }
 
 void ReceivePane::KeyDown(WPARAM key) {
@@ -335,7 +171,7 @@ void ReceivePane::KeyDown(WPARAM key) {
         return;
     }
     if (control && key == 'A') {
-        cursor_.SelectAll();
+        view_.Cursor().SelectAll();
         InvalidateRect(hwnd_, nullptr, FALSE);
         return;
     }
@@ -368,27 +204,22 @@ void ReceivePane::KeyDown(WPARAM key) {
         default:
             return;
     }
-    cursor_.MoveByKey(caretKey, Pressed(VK_SHIFT), control,
-                      static_cast<std::size_t>(VisibleLines()));
-    EnsureCaretVisible();
+    view_.Cursor().MoveByKey(caretKey, Pressed(VK_SHIFT), control, view_.VisibleLines());
+    CaretMoved();
 }
 
-// The selection on the clipboard as Unicode text.
+// The selection on the clipboard as Unicode text, decoded straight into the clipboard's memory.
 void ReceivePane::Copy() {
-    if (!cursor_.HasSelection()) {
+    if (!view_.Cursor().HasSelection()) {
         return;
     }
-    const auto [begin, end] = cursor_.Selection();
-    std::string bytes;
-    store_.CopyBytes(begin, end - begin, bytes);
-    const std::u16string text = ReceivedText(bytes);
-    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+    const auto [begin, end] = view_.Cursor().Selection();
+    HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (end - begin + 1) * sizeof(wchar_t));
     if (memory == nullptr) {
         return;
     }
-    auto* target = static_cast<wchar_t*>(GlobalLock(memory));
-    std::copy(text.begin(), text.end(), target);
-    target[text.size()] = L'\0';
+    auto* target = static_cast<char16_t*>(GlobalLock(memory));
+    *core::CopiedText(store_, begin, end, core::CopiedLineBreak::kCrLf, target) = u'\0';
     GlobalUnlock(memory);
     if (!OpenClipboard(hwnd_)) {
         GlobalFree(memory);
@@ -408,7 +239,7 @@ void ReceivePane::ContextMenu(LPARAM where) {
         ClientToScreen(hwnd_, &point);
     }
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (cursor_.HasSelection() ? 0U : MF_GRAYED), kCopyCommand,
+    AppendMenuW(menu, MF_STRING | (view_.Cursor().HasSelection() ? 0U : MF_GRAYED), kCopyCommand,
                 L"Kopírovat");
     AppendMenuW(menu, MF_STRING | (store_.Empty() ? MF_GRAYED : 0U), kSelectAllCommand,
                 L"Vybrat vše");
@@ -418,7 +249,7 @@ void ReceivePane::ContextMenu(LPARAM where) {
     if (chosen == kCopyCommand) {
         Copy();
     } else if (chosen == kSelectAllCommand) {
-        cursor_.SelectAll();
+        view_.Cursor().SelectAll();
         InvalidateRect(hwnd_, nullptr, FALSE);
     }
 }
@@ -428,15 +259,11 @@ LRESULT ReceivePane::GetText(std::size_t capacity, wchar_t* buffer) const {
         return 0;
     }
     const std::size_t count = std::min(capacity - 1, store_.Size());
-    std::string bytes;
-    for (std::size_t done = 0; done < count; done += kTextBlock) {
-        bytes.clear();
-        store_.CopyBytes(done, std::min(kTextBlock, count - done), bytes);
-        const std::u16string text = ReceivedText(bytes);
-        std::copy(text.begin(), text.end(), buffer + done);
-    }
-    buffer[count] = L'\0';
-    return static_cast<LRESULT>(count);
+    auto* const start = reinterpret_cast<char16_t*>(buffer);
+    char16_t* const written =
+        core::CopiedText(store_, 0, count, core::CopiedLineBreak::kCrLf, start);
+    *written = u'\0';
+    return static_cast<LRESULT>(written - start);
 }
 
 void ReceivePane::Paint(HDC target, const RECT& client) {
@@ -448,12 +275,9 @@ void ReceivePane::Paint(HDC target, const RECT& client) {
     FillRect(dc, &client, GetSysColorBrush(COLOR_WINDOW));
     HGDIOBJ oldFont = SelectObject(dc, font_);
     SetBkMode(dc, TRANSPARENT);
-    const std::size_t rows = static_cast<std::size_t>(height / lineHeight_) + 2;
-    const std::size_t last = std::min(store_.LineCount(), firstLine_ + rows);
-    const PanePainter::View view{scrollX_, width, lineHeight_};
-    for (std::size_t line = firstLine_; line < last; ++line) {
-        painter_.PaintLine(dc, line, static_cast<int>(line - firstLine_) * lineHeight_,
-                           cursor_.Selection(), view);
+    const LinePainter::View view{view_.ScrollX(), width, view_.LineHeight()};
+    for (const core::PaintRow<std::int64_t>& row : view_.Rows()) {
+        painter_.Paint(dc, row, view);
     }
     BitBlt(target, 0, 0, width, height, dc, 0, 0, SRCCOPY);
     SelectObject(dc, oldFont);
@@ -489,14 +313,14 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_ERASEBKGND:
             return 1;  // the paint covers everything
         case WM_SIZE:
-            UpdateScrollRanges();
-            ScrollTo(firstLine_, scrollX_);
+            view_.Resize(LOWORD(lParam), HIWORD(lParam));
+            Refresh();
             return 0;
         case WM_VSCROLL:
-            VerticalScroll(LOWORD(wParam));
+            Scroll(core::ScrollAxis::kVertical, LOWORD(wParam));
             return 0;
         case WM_HSCROLL:
-            HorizontalScroll(LOWORD(wParam));
+            Scroll(core::ScrollAxis::kHorizontal, LOWORD(wParam));
             return 0;
         case WM_MOUSEWHEEL:
             Wheel(GET_WHEEL_DELTA_WPARAM(wParam));
@@ -506,14 +330,15 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             SetFocus(hwnd_);
             SetCapture(hwnd_);
             selecting_ = true;
-            cursor_.MoveTo(OffsetAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)),
-                           (wParam & MK_SHIFT) != 0);
-            EnsureCaretVisible();
+            view_.Cursor().MoveTo(view_.OffsetAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)),
+                                  (wParam & MK_SHIFT) != 0);
+            CaretMoved();
             return 0;
         case WM_MOUSEMOVE:
             if (selecting_ && (wParam & MK_LBUTTON) != 0) {
-                cursor_.MoveTo(OffsetAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)), true);
-                EnsureCaretVisible();
+                view_.Cursor().MoveTo(view_.OffsetAt(GET_X_LPARAM(lParam), GET_Y_LPARAM(lParam)),
+                                      true);
+                CaretMoved();
             }
             return 0;
         case WM_LBUTTONUP:
@@ -534,18 +359,20 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             ContextMenu(lParam);
             return 0;
         case WM_SETFOCUS:
+            // A new caret is hidden until PlaceCaret shows it in view.
             CreateCaret(hwnd_, nullptr, std::max(1, static_cast<int>(GetDpiForWindow(hwnd_)) / 96),
-                        lineHeight_);
+                        view_.LineHeight());
             hasCaret_ = true;
+            caretShown_ = false;
             PlaceCaret();
-            ShowCaret(hwnd_);
             return 0;
         case WM_KILLFOCUS:
             hasCaret_ = false;
+            caretShown_ = false;
             DestroyCaret();
             return 0;
         case WM_GETTEXTLENGTH:
-            return static_cast<LRESULT>(std::min<std::size_t>(store_.Size(), kMaxScroll));
+            return static_cast<LRESULT>(std::min(store_.Size(), kMaxTextLength));
         case WM_GETTEXT:
             return GetText(static_cast<std::size_t>(wParam), reinterpret_cast<wchar_t*>(lParam));
         case WM_SETFONT:
@@ -554,7 +381,7 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_GETFONT:
             return reinterpret_cast<LRESULT>(font_);
         case EM_GETFIRSTVISIBLELINE:
-            return static_cast<LRESULT>(firstLine_);
+            return static_cast<LRESULT>(view_.FirstLine());
         case EM_GETLINECOUNT:
             return static_cast<LRESULT>(store_.LineCount());
         case WM_SETTEXT:

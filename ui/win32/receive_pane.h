@@ -3,14 +3,13 @@
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
-#include <array>
 #include <cstddef>
 #include <cstdint>
 
 #include "display_store.h"
-#include "line_layout.h"
-#include "pane_painter.h"
-#include "receive_cursor.h"
+#include "line_metrics.h"
+#include "line_painter.h"
+#include "receive_view.h"
 
 namespace korvel::ui {
 
@@ -21,7 +20,8 @@ namespace korvel::ui {
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
 // (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
 // a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
-// EM_GETFIRSTVISIBLELINE, for tools that read it.
+// EM_GETFIRSTVISIBLELINE, for tools that read it. What it shows where is the core's ReceiveView's
+// to decide, as for the Linux window; the pane maps its messages onto it and paints.
 class ReceivePane {
 public:
     static bool Register(HINSTANCE instance);
@@ -44,37 +44,23 @@ private:
     ReceivePane(HWND hwnd, const core::DisplayStore& store)
         : hwnd_(hwnd),
           store_(store),
-          layout_(store),
-          cursor_(store, layout_),
-          painter_(store, layout_) {}
-    ~ReceivePane();
+          metrics_(store),
+          painter_(store, metrics_),
+          view_(store, metrics_) {}
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
 
-    // The pane's font (WM_SETFONT: owned by the caller, alive while the pane uses it); measures
-    // the bytes.
+    // The pane's font (WM_SETFONT: owned by the caller, alive while the pane uses it).
     void SetFont(HFONT font);
     void Paint(HDC dc, const RECT& client);
-    void PaintLine(HDC dc, std::size_t line, int top, int width);
-    void PaintBytes(HDC dc, std::size_t line, std::size_t from, std::size_t to, int top, int width);
-
-    int ViewWidth() const;
-    int ViewHeight() const;
-    int VisibleLines() const;
-    std::size_t MaxFirstLine() const;
-    // At the end of the text as the scroll range last showed it: when bytes have just been
-    // appended, the store already holds more lines than the view knows of.
-    bool AtEnd() const { return firstLine_ >= shownMaxFirstLine_; }
-    void UpdateScrollRanges();
-    void UpdateHorizontalRange();
-    void ScrollTo(std::size_t firstLine, std::int64_t x);
-    void VerticalScroll(int code);
-    void HorizontalScroll(int code);
+    // After the view changed: its scroll bars, the caret and a repaint.
+    void Refresh();
+    void ShowScrollBar(int bar, core::ScrollAxis axis);
+    void Scroll(core::ScrollAxis axis, int code);
     void Wheel(int delta);
-
-    std::size_t OffsetAt(int x, int y);
-    void EnsureCaretVisible();
+    // Brings the moved caret into view.
+    void CaretMoved();
     void PlaceCaret();
     void KeyDown(WPARAM key);
     void Copy();
@@ -83,18 +69,13 @@ private:
 
     HWND hwnd_;
     const core::DisplayStore& store_;
-    LineLayout layout_;
-    core::ReceiveCursor<std::int64_t> cursor_;
-    PanePainter painter_;
+    LineMetrics metrics_;
+    LinePainter painter_;
+    core::ReceiveView<std::int64_t> view_;
     HFONT font_ = nullptr;
-    HFONT controlFont_ = nullptr;  // the hex digits of a control byte's box; ours
-    int lineHeight_ = 1;
-    std::size_t firstLine_ = 0;
-    std::size_t shownMaxFirstLine_ = 0;
-    std::int64_t scrollX_ = 0;
-    std::int64_t contentWidth_ = 0;
     bool selecting_ = false;
     bool hasCaret_ = false;
+    bool caretShown_ = false;
     int wheelRest_ = 0;
 };
 

@@ -8,14 +8,11 @@
 
 using namespace std::string_literals;
 
-#include "cp1250_text.h"
 #include "display_store.h"
-#include "line_metrics.h"
 #include "receive_pane.h"
 #include "test_window.h"
 
 using korvel::core::DisplayStore;
-using korvel::ui::LineMetrics;
 using korvel::ui::ReceivePane;
 using korvel::ui::test::Window;
 
@@ -27,18 +24,6 @@ std::string Lines(int from, int to) {
         text += "line " + std::to_string(i) + "\r\n";
     }
     return text;
-}
-
-// The position after `count` bytes, byte by byte from the line's start; a tab reaches the next
-// multiple of the tab stop distance.
-qreal PlainSum(const LineMetrics& metrics, const std::string& bytes, std::size_t count) {
-    const qreal stop = metrics.TabStopDistance();
-    qreal x = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        const auto byte = static_cast<std::uint8_t>(bytes[i]);
-        x = byte == '\t' ? (std::floor(x / stop + 1e-6) + 1) * stop : x + metrics.Advance(byte);
-    }
-    return x;
 }
 
 // The columns of one row band of a picture that hold anything but the background.
@@ -79,77 +64,6 @@ class ReceivePaneTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void glyphs_data() {
-        QTest::addColumn<int>("byte");
-        QTest::addColumn<int>("character");
-        QTest::newRow("NUL shows as a symbol") << 0x00 << 0x2400;
-        QTest::newRow("ESC shows as a symbol") << 0x1B << 0x241B;
-        QTest::newRow("DEL shows as a symbol") << 0x7F << 0x2421;
-        QTest::newRow("ASCII") << 0x41 << 0x41;
-        QTest::newRow("á") << 0xE1 << 0xE1;
-        QTest::newRow("Š") << 0x8A << 0x160;
-        QTest::newRow("ř") << 0xF8 << 0x159;
-        QTest::newRow("unassigned") << 0x81 << 0xFFFD;
-    }
-
-    void glyphs() {
-        QFETCH(int, byte);
-        QFETCH(int, character);
-        QCOMPARE(LineMetrics::Glyph(static_cast<std::uint8_t>(byte)).unicode(), character);
-    }
-
-    // The window's one conversion between bytes and characters loses no byte.
-    void everyByteSurvivesTheCodePage() {
-        std::string bytes;
-        for (int byte = 0; byte < 256; ++byte) {
-            bytes += static_cast<char>(byte);
-        }
-        const QString text = korvel::ui::FromCp1250(bytes);
-        QCOMPARE(text.size(), 256);
-        QCOMPARE(text[0x9A], QChar(u'š'));  // š
-        QCOMPARE(korvel::ui::ToCp1250(text), bytes);
-    }
-
-    // Positions on long lines come from the checkpoint index; they must equal the plain sums,
-    // tabs included, also after the line grew.
-    void longLinePositionsMatchPlainSums() {
-        std::string line;
-        const std::string pattern = "Wil.\xE1 \x00m\t"s;
-        while (line.size() < 3 * LineMetrics::kStep + 123) {
-            line += pattern;
-        }
-        DisplayStore store;
-        store.Append("short\r\n" + line);
-        LineMetrics metrics(store);
-        QFont font("DejaVu Sans", 13);
-        font.setKerning(false);
-        metrics.SetFont(font);
-
-        const auto check = [&](std::size_t index) {
-            const qreal x = metrics.X(1, index);
-            QVERIFY2(qAbs(x - PlainSum(metrics, line, index)) < 1e-6 * (1 + x),
-                     qPrintable(QString::number(index)));
-            if (index < line.size()) {
-                const qreal advance = PlainSum(metrics, line, index + 1) - x;
-                QCOMPARE(metrics.IndexAtOrBefore(1, x + advance / 4), index);
-                QCOMPARE(metrics.NearestIndex(1, x + advance / 4), index);
-                QCOMPARE(metrics.NearestIndex(1, x + advance * 3 / 4), index + 1);
-            }
-        };
-        for (std::size_t index : {0u, 1u, 4095u, 4096u, 4097u, 8192u, 10001u, 12411u}) {
-            check(index);
-        }
-        check(line.size());
-
-        const std::string more(2 * LineMetrics::kStep, 'M');
-        store.Append(more);
-        line += more;
-        check(line.size() - 1);
-        check(line.size());
-        QCOMPARE(metrics.IndexAtOrBefore(1, 1e12), line.size());
-        QCOMPARE(metrics.IndexAtOrBefore(1, -5), 0u);
-    }
-
     void viewFollowsTheEndUnlessScrolledUpOrSelecting() {
         DisplayStore store;
         ShownPane shown(store);

@@ -1,11 +1,17 @@
-#include <QPlainTextEdit>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QTextBlock>
 #include <QTextCursor>
 #include <QtTest>
+#include <vector>
 
-#include "send_pane_tail.h"
+#include "send_pane.h"
 
-using korvel::ui::SendPaneTail;
+using korvel::ui::LineEnd;
+using korvel::ui::SendPane;
 
+// The send pane's tail: the end of its document, with the line ends the pane recorded, in
+// Windows-1250 (the rule itself is core::SendTail's, tested in the core).
 class SendPaneTailTest : public QObject {
     Q_OBJECT
 
@@ -20,34 +26,53 @@ private slots:
         QTest::newRow("breaks count two each") << "65\n\n" << QByteArray("5\r\n\r\n");
         QTest::newRow("break split by the cut") << "12\n7\n" << QByteArray("\r\n7\r\n");
         QTest::newRow("break cut in half") << "1\n2345" << QByteArray("\n2345");
-        QTest::newRow("pasted CR LF reads the same") << "9\r\n12\r\n" << QByteArray("\n12\r\n");
         QTest::newRow("Czech letters as Windows-1250") << "žluť\n" << QByteArray("lu\x9D\r\n");
-        QTest::newRow("Czech letter alone") << "ž\n" << QByteArray("\x9E\r\n");
         QTest::newRow("no such character") << QString::fromUcs4(U"a😀\n") << QByteArray("a?\r\n");
-        QTest::newRow("digits of other scripts are not digits")
-            << QStringLiteral("٦５\n") << QByteArray("??\r\n");
         QTest::newRow("line separator") << QStringLiteral("7\u2028") << QByteArray("7\r\n");
     }
 
+    // Text the program sets is read with CR LF line ends.
     void tail() {
         QFETCH(QString, text);
         QFETCH(QByteArray, tail);
-        QPlainTextEdit pane;
+        SendPane pane;
         pane.setPlainText(text);
-        const std::string result = SendPaneTail(*pane.document());
-        QCOMPARE(QByteArray::fromStdString(result), tail);
+        QCOMPARE(QByteArray::fromStdString(pane.Tail()), tail);
     }
 
-    // What typing builds, block by block, reads as the plain text does.
-    void typedLinesMatchThePlainText() {
-        QPlainTextEdit pane;
-        QTextCursor cursor(pane.document());
-        cursor.insertText("65");
-        cursor.insertBlock();
-        cursor.insertText("12");
-        cursor.insertBlock();
-        QCOMPARE(QByteArray::fromStdString(SendPaneTail(*pane.document())), QByteArray("\n12\r\n"));
-        QCOMPARE(pane.toPlainText(), QString("65\n12\n"));
+    // The record follows the paragraphs through edits: a break typed between pasted ones, and a
+    // pasted break deleted, leave the others where they were.
+    void lineEndsFollowTheEdits() {
+        SendPane pane;
+        QGuiApplication::clipboard()->setText(QStringLiteral("1\r2\n3\r\n4"));
+        QTest::keyClick(&pane, Qt::Key_V, Qt::ControlModifier);
+        QCOMPARE(Ends(pane), (Record{LineEnd::kCr, LineEnd::kLf, LineEnd::kCrLf}));
+
+        QTextCursor cursor = pane.textCursor();
+        cursor.setPosition(pane.document()->findBlockByNumber(1).position() + 1);  // after "2"
+        pane.setTextCursor(cursor);
+        QTest::keyClick(&pane, Qt::Key_Return);
+        QCOMPARE(Ends(pane), (Record{LineEnd::kCr, LineEnd::kCrLf, LineEnd::kLf, LineEnd::kCrLf}));
+
+        cursor.movePosition(QTextCursor::End);
+        pane.setTextCursor(cursor);
+        QTest::keyClick(&pane, Qt::Key_Backspace);
+        QTest::keyClick(&pane, Qt::Key_Backspace);  // the break after "3"
+        QCOMPARE(Ends(pane), (Record{LineEnd::kCr, LineEnd::kCrLf, LineEnd::kLf}));
+        QCOMPARE(QByteArray::fromStdString(pane.Tail()), QByteArray("2\r\n\n3"));
+
+        pane.setPlainText(QStringLiteral("a\nb"));  // the program's text: CR LF
+        QCOMPARE(Ends(pane), (Record{LineEnd::kCrLf}));
+    }
+
+private:
+    using Record = std::vector<LineEnd>;
+    static Record Ends(const SendPane& pane) {
+        Record ends;
+        for (std::size_t i = 0; i < pane.LineEnds().Size(); ++i) {
+            ends.push_back(pane.LineEnds().After(i));
+        }
+        return ends;
     }
 };
 
