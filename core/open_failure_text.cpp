@@ -43,7 +43,15 @@ std::string OpenFailureText(SerialLibrary& library, const SettingTexts& texts) {
     if (!settings || settings->port == 0) {
         return {};
     }
-    return OpenFailureText(library.LastOpenFailure(settings->port));
+    const OpenFailure failure = library.LastOpenFailure(settings->port);
+    std::string text = OpenFailureText(failure);
+    // A missing device is most often a cable that got another number: which ports there are.
+    if (failure.reason == OpenFailureReason::kNoDevice) {
+        if (const std::string overview = library.PortOverview(); !overview.empty()) {
+            text += "\n" + platform::VisibleLines(overview);
+        }
+    }
+    return text;
 }
 
 }  // namespace korvel::core

@@ -13,7 +13,8 @@ namespace korvel::core {
 std::string OpenFailureText(const OpenFailure& failure);
 
 // The same for the open that `texts` asked for just now: the library's reason for that port, or
-// empty when the open never reached the library (port 0, a setting out of range).
+// empty when the open never reached the library (port 0, a setting out of range). When the
+// device is missing, the library's port overview follows on the next lines.
 std::string OpenFailureText(SerialLibrary& library, const SettingTexts& texts);
 
 }  // namespace korvel::core

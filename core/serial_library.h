@@ -47,6 +47,11 @@ public:
     // Why the last OPENCOM of `port` failed. Not one of the six: a library that cannot tell
     // (a foreign one, a test's fake) knows nothing, which is what this default says.
     virtual OpenFailure LastOpenFailure(std::int16_t /*port*/) { return {}; }
+
+    // Which device each of COM1 to COM7 opens now and which ports the system has, as lines for
+    // a person (UTF-8, joined by "\n"). Not one of the six either: empty from a library that
+    // cannot tell.
+    virtual std::string PortOverview() { return {}; }
 };
 
 }  // namespace korvel::core

@@ -77,4 +77,17 @@ std::string VisibleText(std::string_view text) {
     return out;
 }
 
+std::string VisibleLines(std::string_view text) {
+    std::string out;
+    for (std::size_t start = 0;;) {
+        const std::size_t end = text.find('\n', start);
+        out += VisibleText(text.substr(start, end - start));
+        if (end == std::string_view::npos) {
+            return out;
+        }
+        out += '\n';
+        start = end + 1;
+    }
+}
+
 }  // namespace korvel::platform

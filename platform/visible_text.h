@@ -11,5 +11,8 @@ namespace korvel::platform {
 // no such text can move a terminal's cursor, set its title or clear it. The rest, backslashes
 // included, stays as it is, so making a text visible twice changes nothing more.
 std::string VisibleText(std::string_view text);
+// The same for a text of lines: each line's control characters escaped, its line breaks ("\n")
+// kept.
+std::string VisibleLines(std::string_view text);
 
 }  // namespace korvel::platform

@@ -1,6 +1,7 @@
 /*
  * rs232.h - the routines of the serial-port library that the program loads at run time: the six
- * that every implementation has, and OPENFAILURE, our own, which a caller may do without.
+ * that every implementation has, and OPENFAILURE and PORTINFO, our own, which a caller may do
+ * without.
  *
  * How this works: the program opens a port by number (COM1 to COM7), then polls it for received
  * bytes one at a time and sends single bytes. The library holds every received byte until it is
@@ -17,9 +18,9 @@
  * thread keeps the library loaded, and the port is closed when the program ends.
  *
  * Our library's trace: with the environment variable RS232_TRACE=1 when a port is opened, it
- * writes one line per event of that port to the standard error stream (device gone, each reopen
- * attempt and its result, reading paused and resumed, the send queue full). A failed open is
- * written there in any case.
+ * writes one line per event of that port to the standard error stream (device gone, reopen
+ * attempts and their result, reading paused and resumed, the send queue full); a run of reopen
+ * attempts that fail the same way is one line. A failed open is written there in any case.
  *
  * The program looks each routine up by the name given here, so these names and the argument widths
  * (16-bit signed by value; the baud rate 32-bit signed) are the contract with any implementation.
@@ -86,6 +87,18 @@ RS232_API int16_t RS232_CALL READBYTE(int16_t port);
  * knows no reason, and keep to OPENCOM's result for whether the port is open. */
 RS232_API int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t detail_size);
 
+/* Describes the serial ports for a person choosing one: a line for each of COM1 to COM7 saying
+ * which device it opens now, then the system's other serial ports, for instance
+ *   COM1 → /dev/ttyUSB0: FT232R USB UART, sériové číslo A50285BI
+ *   COM2 → (nic)
+ *   Další porty: COM12 – USB-SERIAL CH340 (nastavte RS232_COM2=COM12)
+ * Writes the lines (joined by "\n") as a NUL-terminated UTF-8 text of at most `text_size` bytes to
+ * `text`, cut short if need be; returns the length of the whole text in bytes (at most 32767), so
+ * a caller with too little room may ask again. Looks at the system afresh at every call and
+ * takes no port; it may take some milliseconds. Our own routine, as OPENFAILURE: a caller must
+ * do without it. */
+RS232_API int16_t RS232_CALL PORTINFO(char* text, int16_t text_size);
+
 #define RS232_REASON_NONE 0       /* no failure, or none known */
 #define RS232_REASON_NO_DEVICE 1  /* no such device (not plugged in, no such port) */
 #define RS232_REASON_PERMISSION 2 /* the user may not use the device */
@@ -102,6 +115,7 @@ typedef void(RS232_CALL* rs232_line_fn)(int16_t, int16_t);
 typedef void(RS232_CALL* rs232_sendbyte_fn)(int16_t, int16_t);
 typedef int16_t(RS232_CALL* rs232_readbyte_fn)(int16_t);
 typedef int16_t(RS232_CALL* rs232_openfailure_fn)(int16_t, char*, int16_t);
+typedef int16_t(RS232_CALL* rs232_portinfo_fn)(char*, int16_t);
 
 #ifdef __cplusplus
 }

@@ -1,6 +1,8 @@
 // The six forwarders of the loader, the same on every system; loading the library and looking up
 // a routine are in one file per system.
+#include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -21,6 +23,7 @@ Fn AsRoutine(void* address) {
 }
 
 constexpr std::size_t kDetailSize = 512;
+constexpr std::size_t kOverviewSize = 2048;
 
 core::OpenFailureReason ReasonOf(std::int16_t code) {
     using Reason = core::OpenFailureReason;
@@ -89,6 +92,28 @@ core::OpenFailure Rs232Loader::LastOpenFailure(std::int16_t port) {
     const std::int16_t code = routine(port, detail, static_cast<std::int16_t>(sizeof detail));
     detail[sizeof detail - 1] = '\0';  // whatever the library wrote
     return {ReasonOf(code), code == RS232_REASON_NONE ? std::string() : std::string(detail)};
+}
+
+std::string Rs232Loader::PortOverview() {
+    if (!portinfoLooked_) {
+        portinfoLooked_ = true;
+        Lookup("PORTINFO", portinfo_, true);
+    }
+    const auto routine = AsRoutine<rs232_portinfo_fn>(portinfo_);
+    if (routine == nullptr) {
+        return {};
+    }
+    std::string text(kOverviewSize, '\0');
+    const std::int16_t length = routine(text.data(), static_cast<std::int16_t>(text.size()));
+    if (length >= static_cast<std::int16_t>(text.size())) {
+        // Longer than the room given: once more with room for the whole.
+        text.assign(static_cast<std::size_t>(length) + 1, '\0');
+        routine(text.data(),
+                static_cast<std::int16_t>(std::min<std::size_t>(text.size(), INT16_MAX)));
+    }
+    text.back() = '\0';  // whatever the library wrote
+    text.resize(std::strlen(text.c_str()));
+    return text;
 }
 
 std::int16_t Rs232Loader::READBYTE(std::int16_t port) {

@@ -40,6 +40,8 @@ public:
     // Through OPENFAILURE, looked up at the first call; a library without it knows no reason,
     // which is no error.
     core::OpenFailure LastOpenFailure(std::int16_t port) override;
+    // Through PORTINFO, looked up at the first call; empty from a library without it.
+    std::string PortOverview() override;
 
 private:
     // The routine once found; looked up by name only until then. Inline, so a routine already
@@ -60,6 +62,8 @@ private:
     void* readbyte_ = nullptr;
     void* openfailure_ = nullptr;
     bool openfailureLooked_ = false;
+    void* portinfo_ = nullptr;
+    bool portinfoLooked_ = false;
 };
 
 // The folder that holds the running program, for the loader's fallback.

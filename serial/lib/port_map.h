@@ -7,7 +7,9 @@ namespace korvel::serial {
 
 // Which device stands for a port number. Each system has its own file for this.
 //
-// Windows: COMn is the system's COM port n (\\.\COMn).
+// Windows: COMn is the system's COM port n (\\.\COMn), unless the environment variable
+// RS232_COM<n> names another COM port (RS232_COM1=COM12, \\.\COM12 or 12); a value that names no
+// COM port leaves COMn without a device.
 //
 // Linux: the environment variable RS232_COM<n> (for example RS232_COM1=/dev/ttyUSB0) names the
 // device of COMn outright. Otherwise COMn is the n-th serial device found: USB serial adapters

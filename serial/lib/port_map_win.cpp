@@ -1,16 +1,24 @@
+#include <cstdlib>
 #include <string>
 
+#include "com_name.h"
 #include "port_map.h"
 
 namespace korvel::serial {
 
-// COMn is the system's own COM port n. The device namespace prefix lets the name work for every
-// number, COM10 and above included.
+// COMn is the system's own COM port n, unless RS232_COMn names another: a user without
+// administrator rights cannot renumber an adapter that Windows gave COM12, but may set that.
 std::string DevicePathFor(int port) {
     if (port < 1) {
         return {};
     }
-    return "\\\\.\\COM" + std::to_string(port);
+    const std::string variable = "RS232_COM" + std::to_string(port);
+    if (const char* setting = std::getenv(variable.c_str());
+        setting != nullptr && *setting != '\0') {
+        const auto number = ComNumber(setting);
+        return number ? ComPath(*number) : std::string();
+    }
+    return ComPath(port);
 }
 
 }  // namespace korvel::serial

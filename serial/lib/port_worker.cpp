@@ -102,14 +102,20 @@ void PortWorker::Reopen() {
         failure = OpenFailure::Finding(OpenReason::kOther, "no memory");
     }
     if (device == nullptr) {
-        if (!found.key.empty() && !origin_.sameDevice(identity_, found)) {
-            trace_.Line(origin_.path + ": reopen attempt: found " + found.key +
-                        ", not the device opened first (" + identity_.key + "); not opened");
-        } else {
-            trace_.Line(origin_.path + ": reopen attempt failed: " + Describe(failure));
+        std::string line = !found.key.empty() && !origin_.sameDevice(identity_, found)
+                               ? origin_.path + ": reopen attempt: found " + found.key +
+                                     ", not the device opened first (" + identity_.key +
+                                     "); not opened"
+                               : origin_.path + ": reopen attempt failed: " + Describe(failure);
+        // Attempts that fail the same way are traced once: an adapter left unplugged would
+        // otherwise write four lines a second.
+        if (line != lastAttempt_) {
+            trace_.Line(line);
+            lastAttempt_ = std::move(line);
         }
         return;
     }
+    lastAttempt_.clear();
     // Present first: a line change asked for from here on is queued as well as remembered, so
     // none falls between the two.
     queue_.SetPresent(true);

@@ -21,8 +21,9 @@ namespace korvel::serial {
 // the device: it reads into the port's buffer and writes what the port's queue holds. When the
 // device goes away it closes it at once, so that the system can give its name to it when it
 // comes back, and then looks every kRetryInterval for the same device at the same path, and
-// opens it again with the port's settings and modem lines. None of this runs on the caller's
-// thread, so no routine but OPENCOM and CLOSECOM ever waits on a device.
+// opens it again with the port's settings and modem lines. Its trace has one line for a run of
+// attempts that fail the same way, and one more each time the result changes. None of this runs
+// on the caller's thread, so no routine but OPENCOM and CLOSECOM ever waits on a device.
 class PortWorker {
 public:
     static constexpr std::chrono::milliseconds kRetryInterval{250};
@@ -63,6 +64,7 @@ private:
     ReceiveBuffer& buffer_;
     SendQueue& queue_;
     const Trace trace_;
+    std::string lastAttempt_;  // the trace line of the last failed reopen attempt
     Wakeup wakeup_;
     std::atomic<bool> stop_{false};
     std::unique_ptr<WorkerThread> thread_;  // last: starts once everything it uses exists

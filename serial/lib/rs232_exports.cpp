@@ -2,6 +2,7 @@
 // exception crosses into the caller.
 #include <algorithm>
 #include <array>
+#include <cstdlib>
 #include <string>
 
 #include "error_stream.h"
@@ -9,6 +10,7 @@
 #include "open_failure.h"
 #include "port_map.h"
 #include "port_slot.h"
+#include "present_ports.h"
 #include "rs232.h"
 #include "trace.h"
 
@@ -72,7 +74,12 @@ OpenFailure OpenPort(PortSlot& slot, int16_t port, int32_t baud, int16_t parity,
     settings->bufferSize = bufferSize;
     path = korvel::serial::DevicePathFor(port);
     if (path.empty()) {
-        return OpenFailure::Finding(OpenReason::kNoDevice, "no serial device for this port");
+        const std::string variable = "RS232_COM" + std::to_string(port);
+        const char* setting = std::getenv(variable.c_str());
+        return OpenFailure::Finding(OpenReason::kNoDevice,
+                                    setting != nullptr && *setting != '\0'
+                                        ? "the RS232_COMn setting names no COM port"
+                                        : "no serial device for this port");
     }
     return slot.Open(path, *settings, {korvel::serial::Trace::FromEnvironment(port)});
 }
@@ -178,4 +185,17 @@ int16_t RS232_CALL OPENFAILURE(int16_t port, char* detail, int16_t detail_size) 
         CopyText({}, detail, detail_size);
     }
     return RS232_REASON_NONE;
+}
+
+int16_t RS232_CALL PORTINFO(char* text, int16_t text_size) {
+    try {
+        const auto present = korvel::serial::PresentPorts();
+        const std::string overview =
+            korvel::serial::PortOverview(korvel::serial::PortChoices(present), present);
+        CopyText(overview, text, text_size);
+        return static_cast<int16_t>(std::min<std::size_t>(overview.size(), INT16_MAX));
+    } catch (...) {
+        CopyText({}, text, text_size);
+    }
+    return 0;
 }

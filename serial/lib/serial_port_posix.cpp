@@ -137,6 +137,20 @@ bool PosixSerialPort::Start(const LineSettings& settings, OpenFailure& failure) 
         failure = Failed(errno == EINVAL ? OpenReason::kSettings : OpenReason::kOther, "tcsetattr");
         return false;
     }
+    // tcsetattr succeeds when the driver took any of the settings; what it held is read back.
+    // Not on a pseudo-terminal, which has no line: it keeps 8 data bits and no parity whatever
+    // it is asked.
+    if (!Identity().pseudoTerminal) {
+        termios held{};
+        if (tcgetattr(fd_.Get(), &held) != 0) {
+            failure = Failed(OpenReason::kOther, "tcgetattr");
+            return false;
+        }
+        if (const std::string_view refused = RefusedSetting(tio, held); !refused.empty()) {
+            failure = OpenFailure::Finding(OpenReason::kSettings, refused);
+            return false;
+        }
+    }
     exclusive_ = !Identity().pseudoTerminal && ioctl(fd_.Get(), TIOCEXCL) == 0;
     return true;
 }

@@ -115,4 +115,22 @@ bool ApplyLineSettings(const LineSettings& settings, termios& tio) {
     return true;
 }
 
+std::string_view RefusedSetting(const termios& wanted, const termios& held) {
+    if (cfgetospeed(&held) != cfgetospeed(&wanted) || cfgetispeed(&held) != cfgetispeed(&wanted)) {
+        return "the device does not take this baud rate";
+    }
+    if ((held.c_cflag & CSIZE) != (wanted.c_cflag & CSIZE)) {
+        return "the device does not take this number of data bits";
+    }
+    // Without parity, the odd and mark/space flags mean nothing and a driver may keep either.
+    const tcflag_t parity = (wanted.c_cflag & PARENB) != 0 ? PARENB | PARODD | CMSPAR : PARENB;
+    if ((held.c_cflag & parity) != (wanted.c_cflag & parity)) {
+        return "the device does not take this parity";
+    }
+    if ((held.c_cflag & CSTOPB) != (wanted.c_cflag & CSTOPB)) {
+        return "the device does not take this number of stop bits";
+    }
+    return {};
+}
+
 }  // namespace korvel::serial

@@ -61,6 +61,22 @@ TEST(OpenFailureText, AsksTheLibraryOnlyForAPortItWasAskedToOpen) {
     EXPECT_EQ(library.asked, std::vector<std::int16_t>{3});
 }
 
+// A missing device is followed by the ports there are, in the library's words; other reasons,
+// which name the device's own trouble, are not.
+TEST(OpenFailureText, AMissingDeviceListsThePortsThereAre) {
+    test::RecordingLibrary library;
+    library.portOverview = "COM1 → (nic)\nDalší porty: COM12 – USB-SERIAL CH340";
+    const SettingTexts texts = {"1", "9600", "0", "8", "0", "1"};
+    library.openFailure = {OpenFailureReason::kNoDevice, "No such file or directory"};
+    EXPECT_EQ(OpenFailureText(library, texts),
+              "Zařízení neexistuje\nCOM1 → (nic)\nDalší porty: COM12 – USB-SERIAL CH340");
+    library.openFailure = {OpenFailureReason::kHeld, "screen"};
+    EXPECT_EQ(OpenFailureText(library, texts), "Port používá jiný program (screen)");
+    library.openFailure = {OpenFailureReason::kNoDevice, ""};
+    library.portOverview.clear();  // a library that cannot list them
+    EXPECT_EQ(OpenFailureText(library, texts), "Zařízení neexistuje");
+}
+
 // A library that has only the six routines knows no reason: the label shows "COM CHYBA" alone.
 TEST(OpenFailureText, ALibraryWithoutReasonsGivesNone) {
     test::RecordingLibrary library;
@@ -68,8 +84,9 @@ TEST(OpenFailureText, ALibraryWithoutReasonsGivesNone) {
     test::FixedClock clock;
     Terminal terminal(library, clock, "DATA.TXT");
     const SettingTexts texts = {"1", "1200", "0", "8", "0", "1"};
-    EXPECT_EQ(terminal.OpenPort(texts), kStatusFailed);
-    EXPECT_EQ(terminal.OpenFailureText(texts), "");
+    const Terminal::OpenStatus status = terminal.OpenPort(texts);
+    EXPECT_EQ(status.text, kStatusFailed);
+    EXPECT_EQ(status.reason, "");
 }
 
 }  // namespace

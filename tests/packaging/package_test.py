@@ -7,6 +7,7 @@ import glob
 import gzip
 import os
 import re
+import shutil
 import signal
 import subprocess
 import tempfile
@@ -37,6 +38,7 @@ INSTALLED_FILES = [
     "usr/lib/korvel/korvel",
     "usr/lib/korvel/librs232.so",
     "usr/share/applications/korvel.desktop",
+    "usr/lib/udev/rules.d/60-korvel.rules",
     "usr/share/icons/hicolor/scalable/apps/korvel.svg",
     "usr/share/icons/hicolor/16x16/apps/korvel.png",
     "usr/share/icons/hicolor/32x32/apps/korvel.png",
@@ -124,6 +126,30 @@ class PackageTest(unittest.TestCase):
         run(["appstreamcli", "validate", "--no-net", metainfo[0]])
         run(["desktop-file-validate",
              os.path.join(self.root, "usr/share/applications/korvel.desktop")])
+
+    def test_udev_rule_gives_the_desk_access_and_nothing_more(self):
+        rule = os.path.join(self.root, "usr/lib/udev/rules.d/60-korvel.rules")
+        with open(rule, encoding="ascii") as f:
+            lines = [line for line in f.read().splitlines() if line and not line.startswith("#")]
+        # What the rule may do: tag a device for the desk's user, and jump. No mode, owner,
+        # group or program: the device stays the system's otherwise.
+        assignments = {key for line in lines
+                       for key in re.findall(r"([A-Z_]+)(?:\{[^}]*\})?\+?=(?!=)", line)}
+        self.assertEqual(assignments, {"TAG", "GOTO", "LABEL"}, lines)
+        self.assertEqual({tag for line in lines for tag in re.findall(r'TAG\+="([^"]*)"', line)},
+                         {"uaccess"})
+        vendors = {v for line in lines for v in re.findall(r'ATTRS\{idVendor\}=="([^"]*)"', line)}
+        self.assertEqual(vendors, {"0403", "1a86", "10c4", "067b"})
+        self.assertTrue(any('DRIVERS=="cdc_acm"' in line for line in lines))
+
+    def test_udev_accepts_the_rule(self):
+        # udev's own check, where the installed systemd has it (version 253 and later).
+        rule = os.path.join(self.root, "usr/lib/udev/rules.d/60-korvel.rules")
+        udevadm = shutil.which("udevadm")
+        if udevadm is None or "verify" not in subprocess.run(
+                [udevadm, "--help"], capture_output=True, text=True).stdout:
+            self.skipTest("no udevadm with the verify command here (Debian 12 has systemd 252)")
+        run([udevadm, "verify", rule])
 
     def test_package_declares_dependencies_and_holds_its_files(self):
         depends = run(["dpkg-deb", "-f", self.deb, "Depends"])

@@ -149,6 +149,8 @@ TEST(VisibleText, ControlCharactersAndInvalidBytesBecomeEscapes) {
         {"sur\xed\xa0\x80", "sur\\xed\\xa0\\x80"},  // a surrogate
         {"back\\x1b", "back\\x1b"},                 // a backslash stays: escaping twice is once
     };
+    EXPECT_EQ(platform::VisibleLines("COM1 \xe2\x86\x92 /dev/x\x1b[2J\nCOM2 \xe2\x86\x92 (nic)"),
+              "COM1 \xe2\x86\x92 /dev/x\\x1b[2J\nCOM2 \xe2\x86\x92 (nic)");
     for (const auto& c : cases) {
         EXPECT_EQ(platform::VisibleText(c.in), c.out) << c.in;
         EXPECT_EQ(platform::VisibleText(platform::VisibleText(c.in)), c.out) << c.in;

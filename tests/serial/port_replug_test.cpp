@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 #include <termios.h>
 #include <time.h>
+#include <algorithm>
 
 #include <chrono>
 #include <cstdint>
@@ -228,6 +229,10 @@ TEST_F(PortReplug, TraceTellsEachStepInOrder) {
     for (const std::string& line : lines) {
         EXPECT_EQ(line.rfind("librs232: COM1: ", 0), 0u) << line;
     }
+    // Two attempts or more failed the same way while the device was away: one line for them.
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         prefix + "reopen attempt failed: open: No such file or directory"),
+              1);
 }
 
 }  // namespace

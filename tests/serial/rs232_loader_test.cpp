@@ -32,9 +32,9 @@ public:
         if (handle_ == nullptr) {
             throw std::runtime_error(std::string(library) + " is not loaded");
         }
-        calls_ = reinterpret_cast<const char* (*)()>(dlsym(handle_, "rs232_recorder_calls"));
+        calls_ = reinterpret_cast<const char* (*)()>(dlsym(handle_, "rs232_stand_in_calls"));
         setResult_ =
-            reinterpret_cast<void (*)(std::int16_t)>(dlsym(handle_, "rs232_recorder_set_result"));
+            reinterpret_cast<void (*)(std::int16_t)>(dlsym(handle_, "rs232_stand_in_set_result"));
         if (calls_ == nullptr || setResult_ == nullptr) {
             throw std::runtime_error("the stand-in lacks its query routines");
         }
@@ -124,6 +124,7 @@ TEST(Rs232Loader, AForeignLibraryWithoutReasonsStillWorks) {
     recording.SetResult(0);
     EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 0);
     EXPECT_EQ(loader.LastOpenFailure(1), core::OpenFailure{});
+    EXPECT_EQ(loader.PortOverview(), "") << "no port overview, so no tooltip";
     recording.SetResult(1);
     EXPECT_EQ(loader.OPENCOM(1, 9600, 0, 8, 0, 100, 1), 1);
     EXPECT_EQ(loader.Error(), "");
@@ -141,6 +142,12 @@ TEST(Rs232Loader, OurLibrarysReasonReachesTheCaller) {
               (core::OpenFailure{core::OpenFailureReason::kNoDevice,
                                  std::error_code(ENOENT, std::generic_category()).message()}));
     EXPECT_EQ(loader.LastOpenFailure(3), core::OpenFailure{}) << "never opened";
+    // The port overview, through PORTINFO, names what each number opens now.
+    const std::string overview = loader.PortOverview();
+    EXPECT_NE(overview.find("\nCOM2 → /dev/korvel-absent (není připojen)\nCOM3 → "),
+              std::string::npos)
+        << overview;
+    EXPECT_EQ(loader.Error(), "");
     unsetenv("RS232_COM2");
 }
 

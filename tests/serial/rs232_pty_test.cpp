@@ -37,24 +37,33 @@ namespace {
 using namespace std::chrono_literals;
 
 // The nice values of this process's threads other than the calling one, which differ from `own`.
-std::vector<int> OtherNiceValues(int own) {
-    std::vector<int> values;
+// The ids of this process's threads.
+std::vector<id_t> ThreadIds() {
+    std::vector<id_t> ids;
     DIR* dir = opendir("/proc/self/task");
     if (dir == nullptr) {
-        return values;
+        return ids;
     }
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        const auto tid = static_cast<id_t>(std::stol(entry->d_name));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, tid);
-        if (tid != static_cast<id_t>(gettid()) && errno == 0 && nice != own) {
-            values.push_back(nice);
+        if (entry->d_name[0] != '.') {
+            ids.push_back(static_cast<id_t>(std::stol(entry->d_name)));
         }
     }
     closedir(dir);
+    return ids;
+}
+
+// The nice values other than `own` of the threads not in `earlier`.
+std::vector<int> OtherNiceValues(int own, const std::vector<id_t>& earlier) {
+    std::vector<int> values;
+    for (const id_t tid : ThreadIds()) {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (std::find(earlier.begin(), earlier.end(), tid) == earlier.end() && errno == 0 &&
+            nice != own) {
+            values.push_back(nice);
+        }
+    }
     return values;
 }
 
@@ -325,6 +334,31 @@ TEST_F(Rs232Pty, AFailedOpenSaysWhy) {
     unsetenv("RS232_COM3");
 }
 
+// PORTINFO names what each number opens, and is cut to the caller's room as OPENFAILURE's detail
+// is, while its result says how much room the whole needs.
+TEST_F(Rs232Pty, PortInfoNamesWhatEachNumberOpens) {
+    setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
+    setenv("RS232_COM2", "/dev/korvel-absent", 1);
+    char text[4096] = {};
+    const std::int16_t length = PORTINFO(text, sizeof text);
+    const std::string whole = text;
+    EXPECT_EQ(length, static_cast<std::int16_t>(whole.size()));
+    EXPECT_EQ(whole.rfind("COM1 → " + pty_.SlavePath() +
+                              "\nCOM2 → /dev/korvel-absent (není "
+                              "připojen)\nCOM3 → ",
+                          0),
+              0U)
+        << whole;
+
+    // Room for 6 bytes would end inside the arrow, 3 bytes after "COM1 ": the text stops before.
+    char small[7] = {'x', 'x', 'x', 'x', 'x', 'x', 'x'};
+    EXPECT_EQ(PORTINFO(small, sizeof small), length);
+    EXPECT_EQ(std::string(small), "COM1 ");
+    EXPECT_EQ(PORTINFO(nullptr, 100), length);
+    EXPECT_EQ(PORTINFO(small, 0), length);
+    unsetenv("RS232_COM2");
+}
+
 // The program holding the device is named: from its flock, or, when it keeps others out with
 // TIOCEXCL alone, from its open descriptor.
 TEST_F(Rs232Pty, ADeviceHeldByAnotherProgramNamesIt) {
@@ -564,10 +598,11 @@ TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
 // first; the bytes wait in the kernel meanwhile.
 TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
     const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const std::vector<id_t> earlier = ThreadIds();  // the library's own writer among them
     ASSERT_EQ(Open(), 1);
     std::vector<int> lowered;
     for (int tries = 0; tries < 200 && lowered.empty(); ++tries) {
-        lowered = OtherNiceValues(own);  // the thread lowers itself as it starts
+        lowered = OtherNiceValues(own, earlier);  // the thread lowers itself as it starts
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(lowered, std::vector<int>{std::min(own + 10, 19)});

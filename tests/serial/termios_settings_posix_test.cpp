@@ -70,5 +70,38 @@ TEST(LineSettings, BaudRatesMapToTheSystemsConstants) {
     }
 }
 
+// A driver that keeps another setting than asked still lets tcsetattr succeed; the settings it
+// holds afterwards name what it refused.
+TEST(LineSettings, ASettingTheDriverDidNotKeepIsNamed) {
+    termios wanted{};
+    ASSERT_TRUE(ApplyLineSettings(*ReadLineSettings(19200, 3, 7, 2), wanted));
+    EXPECT_EQ(RefusedSetting(wanted, wanted), "");
+
+    const auto changed = [&](auto change) {
+        termios held = wanted;
+        change(held);
+        return RefusedSetting(wanted, held);
+    };
+    EXPECT_EQ(changed([](termios& t) { cfsetospeed(&t, B9600); }),
+              "the device does not take this baud rate");
+    EXPECT_EQ(changed([](termios& t) { cfsetispeed(&t, B9600); }),
+              "the device does not take this baud rate");
+    EXPECT_EQ(changed([](termios& t) { t.c_cflag = (t.c_cflag & ~CSIZE) | CS8; }),
+              "the device does not take this number of data bits");
+    EXPECT_EQ(changed([](termios& t) { t.c_cflag &= ~CMSPAR; }),
+              "the device does not take this parity");
+    EXPECT_EQ(changed([](termios& t) { t.c_cflag &= ~PARENB; }),
+              "the device does not take this parity");
+    EXPECT_EQ(changed([](termios& t) { t.c_cflag &= ~CSTOPB; }),
+              "the device does not take this number of stop bits");
+    // Flags of no meaning without parity, and flags besides the line settings, are no refusal.
+    EXPECT_EQ(changed([](termios& t) { t.c_cflag |= HUPCL; }), "");
+    termios none{};
+    ASSERT_TRUE(ApplyLineSettings(*ReadLineSettings(19200, 0, 8, 0), none));
+    termios held = none;
+    held.c_cflag |= PARODD | CMSPAR;
+    EXPECT_EQ(RefusedSetting(none, held), "");
+}
+
 }  // namespace
 }  // namespace korvel::serial

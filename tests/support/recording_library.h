@@ -67,6 +67,11 @@ public:
 
     core::OpenFailure LastOpenFailure(std::int16_t /*port*/) override { return openFailure; }
 
+    std::string PortOverview() override {
+        ++portOverviewCalls;
+        return portOverview;
+    }
+
     // Queues bytes for READBYTE.
     void Receive(std::string_view bytes) {
         for (char byte : bytes) {
@@ -88,6 +93,9 @@ public:
     std::int16_t openResult = 1;
     // What LastOpenFailure answers: by default nothing, as a library with only the six routines.
     core::OpenFailure openFailure;
+    // What PortOverview answers: by default nothing, as a library without the routine.
+    std::string portOverview;
+    std::size_t portOverviewCalls = 0;
     // Runs inside OPENCOM, before it returns: lets a test look at the caller's state mid-call.
     std::function<void()> onOpen;
     std::deque<std::int16_t> received;

@@ -37,8 +37,17 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      {120, 360, 1215, 330},
      kArial8,
      kPortItems,
-     10},
-    {C::kBaudCombo, "Combo2", K::kComboBox, "1200", {120, 720, 1215, 330}, kArial8, kBaudItems, 9},
+     10,
+     "Port"},
+    {C::kBaudCombo,
+     "Combo2",
+     K::kComboBox,
+     "1200",
+     {120, 720, 1215, 330},
+     kArial8,
+     kBaudItems,
+     9,
+     "Přenosová rychlost"},
     // The starting text is none of the items.
     {C::kParityCombo,
      "Combo3",
@@ -47,7 +56,8 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      {120, 1080, 1215, 330},
      kArial8,
      kParityItems,
-     8},
+     8,
+     "Parita"},
     {C::kDataBitsCombo,
      "Combo4",
      K::kComboBox,
@@ -55,7 +65,8 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      {120, 1440, 1215, 330},
      kArial8,
      kDataBitsItems,
-     7},
+     7,
+     "Datové bity"},
     {C::kStopBitsCombo,
      "Combo5",
      K::kComboBox,
@@ -63,7 +74,8 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      {120, 1800, 1215, 330},
      kArial8,
      kStopBitsItems,
-     6},
+     6,
+     "Stop bity"},
     {C::kBufferCombo,
      "Combo6",
      K::kComboBox,
@@ -71,7 +83,8 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      {120, 2160, 1215, 330},
      kArial8,
      kBufferItems,
-     5},
+     5,
+     "Velikost vyrovnávací paměti"},
     {C::kStatusLabel,
      "Label1",
      K::kLabel,
@@ -96,8 +109,24 @@ constexpr std::array<ControlRow, kControlCount> kControls{{
      kArial8,
      {},
      12},
-    {C::kSendPane, "Text1", K::kSendPane, "", {1920, 720, 1215, 4575}, kPaneFont, {}, 1},
-    {C::kReceivePane, "Text4", K::kReceivePane, "", {3600, 720, 3615, 4575}, kPaneFont, {}, 2},
+    {C::kSendPane,
+     "Text1",
+     K::kSendPane,
+     "",
+     {1920, 720, 1215, 4575},
+     kPaneFont,
+     {},
+     1,
+     "Zápis do PICAXE"},
+    {C::kReceivePane,
+     "Text4",
+     K::kReceivePane,
+     "",
+     {3600, 720, 3615, 4575},
+     kPaneFont,
+     {},
+     2,
+     "Čtení z PICAXE"},
     {C::kOpenButton,
      "Command1",
      K::kPushButton,
@@ -154,6 +183,7 @@ constexpr WindowLayout kWindow{
     7665,     6495,
     1860,     1320,
     "Timer1", std::chrono::milliseconds(100),
+    "KORVEL",
 };
 
 constexpr bool RowsFollowRoles() {
@@ -202,6 +232,11 @@ std::array<Control, 14> TabOrder() {
 
 int TwipsToPixels(int twips, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
+}
+
+PixelRect Pixels(const TwipsRect& rect, int dpi) {
+    return {TwipsToPixels(rect.left, dpi), TwipsToPixels(rect.top, dpi),
+            TwipsToPixels(rect.width, dpi), TwipsToPixels(rect.height, dpi)};
 }
 
 int PointsToPixels(double points, int dpi) {

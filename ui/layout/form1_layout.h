@@ -76,6 +76,9 @@ struct ControlRow {
     FontSetting font;
     std::span<const std::string_view> items;  // a combo box's list, in order
     int tabIndex;
+    // What a screen reader calls the control, where its text does not say (a combo box shows
+    // only its value; a pane takes the name of the caption above it). Never shown.
+    std::string_view accessibleName = {};
 };
 
 struct WindowLayout {
@@ -87,6 +90,7 @@ struct WindowLayout {
     int clientTop;
     std::string_view timerName;
     std::chrono::milliseconds timerInterval;
+    std::string_view accessibleName;  // the caption without the blanks a reader would read out
 };
 
 const WindowLayout& Window();
@@ -102,6 +106,17 @@ inline constexpr std::array<Control, 6> kSettingCombos{
     Control::kDataBitsCombo, Control::kStopBitsCombo, Control::kBufferCombo,
 };
 
+// The captions above the panes, each with the pane it names: a reader announces the pane by its
+// caption, through the link the toolkit has for a label and the control it labels.
+struct CaptionOf {
+    Control caption;
+    Control labelled;
+};
+inline constexpr std::array<CaptionOf, 2> kPaneCaptions{{
+    {Control::kSendCaption, Control::kSendPane},
+    {Control::kReceiveCaption, Control::kReceivePane},
+}};
+
 // Frames and labels take no focus.
 bool TakesFocus(ControlKind kind);
 
@@ -110,6 +125,19 @@ std::array<Control, 14> TabOrder();
 
 // A length in twips (or a position) as pixels at `dpi` dots per inch, rounded to the nearest.
 int TwipsToPixels(int twips, int dpi);
+
+// A rectangle in pixels, as both windows place their controls.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+// The rectangle at `dpi`, its place and its size each rounded on its own: how both windows place
+// every control.
+PixelRect Pixels(const TwipsRect& rect, int dpi);
 // A font size in points as pixels at `dpi`, rounded to the nearest (for a font's cell height).
 int PointsToPixels(double points, int dpi);
 

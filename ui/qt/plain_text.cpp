@@ -1,12 +1,14 @@
 #include "plain_text.h"
 
+#include <QTextDocument>
+
 namespace korvel::ui {
 
 QString PlainTextTooltip(const QString& text) {
     if (text.isEmpty()) {
         return {};
     }
-    return QStringLiteral("<qt>%1</qt>").arg(text.toHtmlEscaped());
+    return Qt::convertFromPlainText(text, Qt::WhiteSpaceNormal);
 }
 
 }  // namespace korvel::ui

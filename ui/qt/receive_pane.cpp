@@ -8,7 +8,9 @@
 #include <QPainter>
 #include <QScopedValueRollback>
 #include <QScrollBar>
+#include <algorithm>
 
+#include "accessible_factory.h"
 #include "cp1250_text.h"
 
 namespace korvel::ui {
@@ -29,7 +31,9 @@ ReceivePane::ReceivePane(const core::DisplayStore& store, QWidget* parent)
       store_(store),
       metrics_(store),
       painter_(store, metrics_),
-      view_(store, metrics_) {
+      view_(store, metrics_),
+      events_(*this, store) {
+    InstallAccessibleFactory();
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setFocusPolicy(Qt::StrongFocus);
@@ -49,12 +53,32 @@ void ReceivePane::ContentAppended(bool redrawNow) {
     } else {
         viewport()->update();
     }
+    events_.Appended();
 }
 
 void ReceivePane::ContentReplaced() {
     view_.ContentReplaced();
     ShowScrollBars();
     viewport()->update();
+    events_.Replaced();
+}
+
+void ReceivePane::Select(std::size_t anchor, std::size_t caret) {
+    view_.Cursor().MoveTo(anchor, false);
+    MoveCaret(caret, true);
+}
+
+QRectF ReceivePane::CharacterRect(std::size_t offset) {
+    offset = std::min(offset, store_.Size());
+    const std::size_t line = store_.LineOf(offset);
+    const std::size_t length = store_.LineLength(line);
+    const std::size_t index = std::min(offset - store_.LineStart(line), length);
+    const qreal x = metrics_.X(line, index);
+    const qreal width =
+        index < length ? metrics_.X(line, index + 1) - x : metrics_.AverageAdvance();
+    const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
+    const auto height = static_cast<qreal>(view_.LineHeight());
+    return {x - view_.ScrollX(), row * height, width, height};
 }
 
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
@@ -69,6 +93,7 @@ QString ReceivePane::SelectedText() const {
 void ReceivePane::SelectAll() {
     view_.Cursor().SelectAll();
     viewport()->update();
+    events_.CaretMoved(view_.Cursor().Caret(), view_.Cursor().Selection());
 }
 
 void ReceivePane::CopySelection() const {
@@ -119,6 +144,7 @@ void ReceivePane::CaretMoved() {
     view_.EnsureCaretVisible();
     ShowScrollBars();
     viewport()->update();
+    events_.CaretMoved(view_.Cursor().Caret(), view_.Cursor().Selection());
 }
 
 bool ReceivePane::MoveCaretByKey(const QKeyEvent& event) {

@@ -7,6 +7,7 @@
 #include "display_store.h"
 #include "line_metrics.h"
 #include "line_painter.h"
+#include "receive_pane_events.h"
 #include "receive_view.h"
 
 namespace korvel::ui {
@@ -27,8 +28,19 @@ public:
     // end when it was at the end and nothing is selected. With `redrawNow` the pane redraws
     // before this returns (as after a line break); otherwise it asks for one repaint.
     void ContentAppended(bool redrawNow = false);
+    // Before the store's text is cleared, so that a screen reader hears what goes.
+    void ContentClearing() { events_.Clearing(); }
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
+
+    // For the pane's accessible interface (receive_pane_accessible.h).
+    const core::DisplayStore& Store() const { return store_; }
+    std::size_t Caret() const { return view_.Cursor().Caret(); }
+    // Selects [anchor, caret) as the mouse would, the caret in view.
+    void Select(std::size_t anchor, std::size_t caret);
+    // Where the character at `offset` is drawn, in the viewport's coordinates.
+    QRectF CharacterRect(std::size_t offset);
+    std::size_t OffsetAtPoint(QPoint viewportPoint) { return OffsetAt(viewportPoint); }
 
     bool HasSelection() const { return view_.Cursor().HasSelection(); }
     // The selection as [begin, end) byte offsets.
@@ -75,6 +87,7 @@ private:
     core::ReceiveView<qreal> view_;
     // Set while the scroll bars are being set from the view, whose position they already hold.
     bool showingScrollBars_ = false;
+    ReceivePaneEvents events_;
 };
 
 }  // namespace korvel::ui

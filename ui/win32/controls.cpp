@@ -2,6 +2,9 @@
 
 #include <commctrl.h>
 
+#include <cmath>
+
+#include "caption_fit.h"
 #include "control_ids.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
@@ -102,6 +105,45 @@ void FitLabel(HWND label) {
     if (needed.cx > rect.right) {
         SetWindowPos(label, nullptr, 0, 0, needed.cx, rect.bottom,
                      SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+}
+
+void FitButtonCaption(HWND button, WindowFonts& fonts) {
+    auto* font = reinterpret_cast<HFONT>(SendMessageW(button, WM_GETFONT, 0, 0));
+    LOGFONTW logical{};
+    if (font == nullptr || GetObjectW(font, sizeof(logical), &logical) == 0 ||
+        logical.lfHeight == 0) {
+        return;
+    }
+    // The caption's area: the client less the button's edge and focus frame on each side.
+    RECT area{};
+    GetClientRect(button, &area);
+    const UINT dpi = GetDpiForWindow(button);
+    InflateRect(&area, -2 * GetSystemMetricsForDpi(SM_CXEDGE, dpi),
+                -2 * GetSystemMetricsForDpi(SM_CYEDGE, dpi));
+    const std::wstring caption = WindowText(button);
+    HDC dc = GetDC(button);
+    const auto fits = [&](double height) {
+        LOGFONTW measured = logical;
+        measured.lfHeight = static_cast<LONG>(std::lround(height));
+        HFONT trial = CreateFontIndirectW(&measured);
+        HGDIOBJ old = SelectObject(dc, trial);
+        RECT needed{0, 0, area.right - area.left, 0};
+        DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &needed,
+                  DT_CALCRECT | DT_WORDBREAK | DT_CENTER | DT_NOPREFIX);
+        SelectObject(dc, old);
+        DeleteObject(trial);
+        return needed.right - needed.left <= area.right - area.left &&
+               needed.bottom - needed.top <= area.bottom - area.top;
+    };
+    const double height = static_cast<double>(logical.lfHeight);
+    const double fitting = layout::FittingSize(
+        std::abs(height), [&](double size) { return fits(std::copysign(size, height)); });
+    ReleaseDC(button, dc);
+    if (fitting < std::abs(height)) {
+        const auto resized = static_cast<LONG>(std::lround(std::copysign(fitting, height)));
+        SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(fonts.Resized(font, resized)),
+                     FALSE);
     }
 }
 

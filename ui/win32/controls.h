@@ -7,6 +7,7 @@
 
 #include "display_store.h"
 #include "form1_layout.h"
+#include "window_fonts.h"
 
 // Windows' own controls for the kinds of the layout table, made and placed as the table says.
 namespace korvel::ui {
@@ -23,6 +24,11 @@ void PlaceComboBox(HWND combo, const RECT& rect, UINT dpi);
 // and two captions would lose their last letters: a label grows to the right, into free space,
 // until its text fits.
 void FitLabel(HWND label);
+
+// A push button's caption wraps at blanks (BS_MULTILINE); where it still does not fit the button
+// (a word wider than the button with a large system font), the button gets its font smaller until
+// the caption fits, made by `fonts` (caption_fit.h). A caption that fits keeps its font.
+void FitButtonCaption(HWND button, WindowFonts& fonts);
 
 // A control's whole text.
 std::wstring WindowText(HWND window);

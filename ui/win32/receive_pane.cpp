@@ -67,6 +67,7 @@ void ReceivePane::ContentAppended(bool now) {
     if (now) {
         UpdateWindow(hwnd_);
     }
+    valueEvents_.Appended();
 }
 
 void ReceivePane::ContentReplaced() {
@@ -79,6 +80,8 @@ void ReceivePane::Refresh() {
     ShowScrollBar(SB_HORZ, core::ScrollAxis::kHorizontal);
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
+    valueEvents_.StartFromNow();
+    valueEvents_.Appended();
 }
 
 void ReceivePane::ShowScrollBar(int bar, core::ScrollAxis axis) {
@@ -365,6 +368,7 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             hasCaret_ = true;
             caretShown_ = false;
             PlaceCaret();
+            valueEvents_.StartFromNow();
             return 0;
         case WM_KILLFOCUS:
             hasCaret_ = false;
@@ -386,6 +390,13 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return static_cast<LRESULT>(store_.LineCount());
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
+        case WM_GETOBJECT:
+            return AnswerReceivePaneObject(hwnd_, wParam, lParam, store_);
+        case WM_TIMER:
+            if (valueEvents_.Timer(wParam)) {
+                return 0;
+            }
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
         default:
             return DefWindowProcW(hwnd_, message, wParam, lParam);
     }

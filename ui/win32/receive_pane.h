@@ -9,6 +9,7 @@
 #include "display_store.h"
 #include "line_metrics.h"
 #include "line_painter.h"
+#include "receive_pane_accessible.h"
 #include "receive_view.h"
 
 namespace korvel::ui {
@@ -20,8 +21,9 @@ namespace korvel::ui {
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
 // (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
 // a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
-// EM_GETFIRSTVISIBLELINE, for tools that read it. What it shows where is the core's ReceiveView's
-// to decide, as for the Linux window; the pane maps its messages onto it and paints.
+// EM_GETFIRSTVISIBLELINE, for tools that read it, and WM_GETOBJECT for screen readers
+// (receive_pane_accessible.h). What it shows where is the core's ReceiveView's to decide, as for
+// the Linux window; the pane maps its messages onto it and paints.
 class ReceivePane {
 public:
     static bool Register(HINSTANCE instance);
@@ -46,7 +48,8 @@ private:
           store_(store),
           metrics_(store),
           painter_(store, metrics_),
-          view_(store, metrics_) {}
+          view_(store, metrics_),
+          valueEvents_(hwnd, store) {}
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -77,6 +80,7 @@ private:
     bool hasCaret_ = false;
     bool caretShown_ = false;
     int wheelRest_ = 0;
+    ReceivePaneValueEvents valueEvents_;
 };
 
 }  // namespace korvel::ui

@@ -49,8 +49,11 @@ WindowFonts::~WindowFonts() {
 }
 
 WindowFonts::WindowFonts(WindowFonts&& other) noexcept
-    : fonts_(std::move(other.fonts_)), default_(std::exchange(other.default_, nullptr)) {
+    : fonts_(std::move(other.fonts_)),
+      resized_(std::move(other.resized_)),
+      default_(std::exchange(other.default_, nullptr)) {
     other.fonts_.clear();
+    other.resized_.clear();
 }
 
 WindowFonts& WindowFonts::operator=(WindowFonts&& other) noexcept {
@@ -58,6 +61,8 @@ WindowFonts& WindowFonts::operator=(WindowFonts&& other) noexcept {
         Release();
         fonts_ = std::move(other.fonts_);
         other.fonts_.clear();
+        resized_ = std::move(other.resized_);
+        other.resized_.clear();
         default_ = std::exchange(other.default_, nullptr);
     }
     return *this;
@@ -72,11 +77,30 @@ HFONT WindowFonts::For(const layout::FontSetting& setting) const {
     return default_;
 }
 
+HFONT WindowFonts::Resized(HFONT font, LONG height) {
+    LOGFONTW logical{};
+    if (GetObjectW(font, sizeof(logical), &logical) == 0) {
+        return font;
+    }
+    logical.lfHeight = height;
+    logical.lfWidth = 0;
+    HFONT resized = CreateFontIndirectW(&logical);
+    if (resized == nullptr) {
+        return font;
+    }
+    resized_.push_back(resized);
+    return resized;
+}
+
 void WindowFonts::Release() {
     for (const Entry& entry : fonts_) {
         DeleteObject(entry.font);
     }
     fonts_.clear();
+    for (HFONT font : resized_) {
+        DeleteObject(font);
+    }
+    resized_.clear();
     if (default_ != nullptr) {
         DeleteObject(default_);
         default_ = nullptr;

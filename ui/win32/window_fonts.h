@@ -24,6 +24,8 @@ public:
     WindowFonts& operator=(const WindowFonts&) = delete;
 
     HFONT For(const layout::FontSetting& setting) const;
+    // `font` at `height` pixels (a LOGFONT height), made here and owned with the others.
+    HFONT Resized(HFONT font, LONG height);
 
 private:
     struct Entry {
@@ -33,6 +35,7 @@ private:
     void Release();
 
     std::vector<Entry> fonts_;
+    std::vector<HFONT> resized_;
     HFONT default_ = nullptr;
 };
 

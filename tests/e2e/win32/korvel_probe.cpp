@@ -5,7 +5,7 @@
 //   layout                the window (its client area and its outer rectangle on the screen) and
 //                         every control: class, style, rectangle, text, items
 // (A font handle means nothing outside its process under Wine, so the stand-in library, which
-// runs inside the program, reports the fonts: see rs232_call_log.cpp.)
+// runs inside the program, reports the fonts: see tests/support/stand_in_window_win.cpp.)
 //   text NAME             a control's text (Text4 answers with the received text)
 //   length NAME           the length of a control's text
 //   lines NAME            a text box's line count and first visible line
@@ -19,6 +19,12 @@
 //   version PATH          the file and product version in a program's version resource
 //   windows               the titles of the program's visible top-level windows
 //   box                   the texts of the program's message box, which is then closed (IDOK)
+//   accessible NAME       what a screen reader reads of a control or of Form1 (MSAA): role,
+//                         state, name, value
+//   valuechanges NAME S   how many value-change events a control raises in S seconds
+//   away                  another program's window (the probe's own) becomes the active one
+//   back                  that window goes, and Form1 is made the active window again
+//   minimize, restore     Form1 minimised, and restored from the taskbar
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -31,6 +37,7 @@
 
 #include "control_ids.h"
 #include "form1_layout.h"
+#include "probe_accessible.h"
 #include "system_text_win.h"
 
 namespace {
@@ -319,6 +326,37 @@ std::string Version(const std::string& path) {
     return out.str();
 }
 
+// The probe's own window, which takes the activation from Form1 as another program's would.
+HWND awayWindow = nullptr;
+
+// Handles what the system sent to the probe's window, which has no loop of its own.
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+    }
+}
+
+std::string Away() {
+    if (awayWindow == nullptr) {
+        awayWindow = CreateWindowExW(0, L"STATIC", L"away", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
+                                     400, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    }
+    const bool ok = awayWindow != nullptr && SetForegroundWindow(awayWindow) != FALSE;
+    PumpMessages();
+    return ok ? "{\"ok\":true}" : "{\"ok\":false}";
+}
+
+std::string Back() {
+    if (awayWindow != nullptr) {
+        DestroyWindow(awayWindow);
+        awayWindow = nullptr;
+    }
+    const bool ok = SetForegroundWindow(Form()) != FALSE;
+    PumpMessages();
+    return ok ? "{\"ok\":true}" : "{\"ok\":false}";
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
@@ -377,11 +415,22 @@ std::string Answer(const std::string& line) {
     if (command == "ping") {
         return Ping(std::stoi(argument));
     }
+    if (command == "away") {
+        return Away();
+    }
+    if (command == "back") {
+        return Back();
+    }
+    if (command == "minimize" || command == "restore") {
+        ShowWindow(Form(), command == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+        PumpMessages();
+        return "{\"ok\":true}";
+    }
     if (command == "close") {
         PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);
         return "{\"ok\":true}";
     }
-    HWND control = ControlNamed(argument);
+    HWND control = argument == "Form1" ? Form() : ControlNamed(argument);
     if (control == nullptr) {
         return "{\"error\":\"no control " + argument + "\"}";
     }
@@ -399,6 +448,14 @@ std::string Answer(const std::string& line) {
         SendMessageTimeoutW(control, EM_GETLINECOUNT, 0, 0, SMTO_NORMAL, kTimeoutMs, &count);
         SendMessageTimeoutW(control, EM_GETFIRSTVISIBLELINE, 0, 0, SMTO_NORMAL, kTimeoutMs, &first);
         return "{\"count\":" + std::to_string(count) + ",\"first\":" + std::to_string(first) + "}";
+    }
+    if (command == "accessible") {
+        return korvel::probe::Accessible(control);
+    }
+    if (command == "valuechanges") {
+        double seconds = 0;
+        in >> seconds;
+        return korvel::probe::ValueChanges(control, seconds);
     }
     if (command == "click") {
         PostMessageW(control, BM_CLICK, 0, 0);

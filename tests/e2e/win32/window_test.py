@@ -7,16 +7,19 @@ Run through scripts/test, or by hand with KORVEL_WIN_BUILD naming the Windows bu
 
 import os
 import re
+import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import tty
 import unittest
 
 from window_support import (HarnessError, Probe, WinePrefix, install, map_port, set_dpi,
-                            windows_path)
-from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
+                            set_registry, windows_path)
+from e2e_support import (Screen, Xvfb, capture_records, displayed, read_available, read_exactly,
+                         stop_process, wait_until)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD = os.environ.get("KORVEL_WIN_BUILD", os.path.join(ROOT, "build-win"))
@@ -26,7 +29,6 @@ CALL_LOG_LIBRARY = os.path.join(BUILD, "tests", "e2e", "win32", "call_log", "RS2
 PROBE = os.path.join(BUILD, "tests", "e2e", "win32", "korvel_probe.exe")
 
 SLOW = 90  # seconds for anything that needs Wine to start or answer
-HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
 DPI = 96
 
 # ControlKind in ui/layout/form1_layout.h, and the Win32 class each is built as.
@@ -47,11 +49,6 @@ def pixels(twips, dpi=DPI):
     return int(twips * dpi / 1440 + 0.5)
 
 
-def displayed(received):
-    """What the receive pane holds for the received bytes: CR becomes CR LF, LF is dropped."""
-    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
-
-
 def pane_text(data):
     """The pane's bytes as the pane gives them as text: Windows-1250, byte 0 as U+2400."""
     out = []
@@ -66,39 +63,27 @@ def pane_text(data):
     return "".join(out)
 
 
-def capture_records(data):
-    """The texts of DATA.TXT's records, each header checked."""
-    starts = [m.start() for m in HEADER.finditer(data)]
-    if not starts or starts[0] != 0:
-        raise AssertionError(f"DATA.TXT does not start with a record header: {data[:40]!r}")
-    texts = []
-    for begin, end in zip(starts, starts[1:] + [len(data)]):
-        record = data[begin:end]
-        if not record.endswith(b"\r\n"):
-            raise AssertionError(f"a record does not end its line: {record[-20:]!r}")
-        texts.append(record[HEADER.match(record).end():-2])
-    return texts
-
-
 xvfb = screen = prefix = probe = None
 device = None  # the master side of the pseudo-terminal that Wine presents as COM1
+device12 = None  # and the one it presents as COM12, a number the port box cannot name
+device_path = None  # its slave side, which Wine opens as COM1
 table = None
 
 
 def setUpModule():
-    global xvfb, screen, prefix, probe, device, table
+    global xvfb, screen, prefix, probe, device, device12, device_path, table
     for path in (PROGRAM, LIBRARY, CALL_LOG_LIBRARY, PROBE):
         if not os.path.isfile(path):
             raise HarnessError(f"{path} is missing: build the Windows tree first (scripts/test)")
     xvfb = Xvfb()
     try:
         screen = Screen(xvfb.display)
-        device, slave = os.openpty()
-        tty.setraw(device)
-        slave_path = os.ttyname(slave)
-        os.close(slave)
+        device, slave_path = open_device()
+        device_path = slave_path
+        device12, slave12_path = open_device()
         prefix = WinePrefix()  # a copy of KORVEL_WINE_TEMPLATE when that names a folder
         set_dpi(prefix, DPI)
+        map_port(prefix, 12, slave12_path)
         map_port(prefix, 1, slave_path)  # checks that Wine's COM1 now leads there
         probe = Probe(prefix, os.path.abspath(PROBE), xvfb.display)
         table = probe.ask("table")
@@ -111,14 +96,24 @@ def tearDownModule():
     for close in (probe and probe.close, prefix and prefix.close, xvfb and xvfb.close):
         if close:
             close()
-    if device is not None:
-        os.close(device)
+    for fd in (device, device12):
+        if fd is not None:
+            os.close(fd)
+
+
+def open_device():
+    """A pseudo-terminal in raw mode: its master side, and the path of its slave side."""
+    master, slave = os.openpty()
+    tty.setraw(master)
+    path = os.ttyname(slave)
+    os.close(slave)
+    return master, path
 
 
 class WineWindow(unittest.TestCase):
     """One run of KORVEL.exe from a folder of its own, with a data folder as its current folder."""
 
-    def start_program(self, library, opencom_result=1):
+    def start_program(self, library, opencom_result=1, env=None):
         folder = tempfile.TemporaryDirectory()
         self.addCleanup(folder.cleanup)
         self.data = os.path.join(folder.name, "data")
@@ -130,6 +125,7 @@ class WineWindow(unittest.TestCase):
             "KORVEL_CALL_LOG": windows_path(self.calls_path),
             "KORVEL_FONT_REPORT": windows_path(self.fonts_path),
             "KORVEL_OPENCOM_RESULT": str(opencom_result),
+            **(env or {}),
         }, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         self.addCleanup(stop_process, self.program)
         if not probe.ask(f"wait {SLOW}", SLOW + 10)["ok"]:
@@ -167,6 +163,27 @@ class WineWindow(unittest.TestCase):
             return []
         with open(self.calls_path, encoding="ascii") as f:
             return f.read().splitlines()
+
+    def tip_over(self, name):
+        """Rests the mouse on control `name` until a tooltip shows; its text."""
+        x, y = self.controls[name]["centre"]
+        screen.xdotool("mousemove", x, y)
+        shown = [None]
+
+        def tip_shows():
+            screen.xdotool("mousemove", x + 1, y)
+            shown[0] = probe.ask("tip")["tip"]
+            return shown[0] is not None
+        wait_until(tip_shows, SLOW, f"the tooltip of {name}", interval=0.5)
+        return shown[0]
+
+    def open_port(self):
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+
+    def wait_focus(self, name):
+        wait_until(lambda: probe.ask("focus")["focus"] == name, SLOW, f"the focus in {name}",
+                   interval=0.2)
 
     def assert_program_ends(self):
         try:
@@ -256,6 +273,31 @@ class LayoutTest(WineWindow):
                     self.assertEqual(charset, 238)
                 else:
                     self.assertTrue(face, "the window's default font")
+
+    def test_a_large_system_font_draws_command5_smaller_rather_than_cut(self):
+        # The message font, the window's default, at 18 pt (24 pixels at 96 dpi): "Smazat" alone
+        # is then wider than Command5, which keeps the face but gets a size that fits.
+        key = "HKCU\\Control Panel\\Desktop\\WindowMetrics"
+        face = "Tahoma".encode("utf-16-le").ljust(64, b"\0")
+        logfont = struct.pack("<lllll8B", -24, 0, 0, 0, 400, 0, 0, 0, 0, 0, 0, 0, 0) + face
+        set_registry(prefix, key, "MessageFont", "REG_BINARY", logfont.hex())
+        self.addCleanup(prefix.run, ["reg", "delete", key, "/v", "MessageFont", "/f"])
+        self.start_program(CALL_LOG_LIBRARY)
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        with open(self.fonts_path, encoding="utf-8") as f:
+            fonts = {int(line.split("\t")[0]): line.split("\t")[1:3]
+                     for line in f.read().splitlines()[1:]}
+        command5 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command5")
+        face, height = fonts[100 + command5]
+        self.assertEqual(face, "Tahoma")
+        self.assertLess(abs(int(height)), 24)
+        self.assertGreater(abs(int(height)), 8)
+        # A caption that fits keeps the table's font.
+        command2 = next(i for i, row in enumerate(table["controls"]) if row["name"] == "Command2")
+        self.assertEqual(fonts[100 + command2], ["Arial", str(-int(9 * DPI / 72 + 0.5))])
+        self.click("Command3")
+        self.assert_program_ends()
 
     def test_the_program_carries_the_project_version(self):
         with open(os.path.join(ROOT, "CMakeLists.txt"), encoding="utf-8") as f:
@@ -350,16 +392,60 @@ class FailedOpenTest(WineWindow):
         self.assertTrue(probe.ask(f"set Combo1 {windows_path(path)}")["ok"])
         self.click("Command1")
         self.wait_text("Label1", "COM CHYBA")
-        x, y = self.controls["Label1"]["centre"]
-        screen.xdotool("mousemove", x, y)
-        shown = [None]
+        # Why, and then the ports there are, in the words of the port box's tooltip.
+        tip = self.tip_over("Label1").split("\n")
+        self.assertEqual(tip[:2], ["Zařízení neexistuje", "COM1 → COM1"], tip)
+        self.assertIn("COM3 → (nic)", tip)
 
-        def tip_shows():
-            screen.xdotool("mousemove", x + 1, y)
-            shown[0] = probe.ask("tip")["tip"]
-            return shown[0] is not None
-        wait_until(tip_shows, SLOW, "the status label's tooltip", interval=0.5)
-        self.assertEqual(shown[0], "Zařízení neexistuje")
+
+class PortNumberTest(WineWindow):
+    """COM12, which Wine presents as a second pseudo-terminal: a number above the port box's 7,
+    reached through RS232_COM1 as a user without administrator rights would set it."""
+
+    def setUp(self):
+        for fd in (device, device12):
+            read_available(fd, 0.1)
+
+    def test_rs232_com1_opens_com12(self):
+        self.start_program(LIBRARY, env={"RS232_COM1": "COM12"})
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        self.click("Text1")
+        screen.xdotool("key", "--delay", "50", "6", "5", "Return")
+        self.assertEqual(read_exactly(device12, 1, SLOW, "the typed byte on COM12"), b"A")
+        self.assertEqual(read_available(device, 0.5), b"", "nothing reaches COM1")
+        # The port box says so; COM1, which no number opens now, is offered to a free one.
+        tip = self.tip_over("Combo1").split("\n")
+        self.assertEqual(tip[0], "COM1 → COM12", tip)
+        self.assertRegex(tip[-1], r"^Další porty: COM1 \(nastavte RS232_COM[2-7]=COM1\)$")
+        self.click("Command3")
+        self.assert_program_ends()
+
+    def test_a_setting_that_names_no_port_fails_and_says_so(self):
+        self.start_program(LIBRARY, env={"RS232_COM1": "ttyUSB0"})
+        self.click("Command1")
+        self.wait_text("Label1", "COM CHYBA")
+        tip = self.tip_over("Label1").split("\n")
+        self.assertEqual(tip[:2], ["Zařízení neexistuje",
+                                   "COM1 → RS232_COM1=ttyUSB0 neoznačuje žádný port"], tip)
+
+    def test_the_port_box_tooltip_names_the_ports_wine_maps(self):
+        self.start_program(LIBRARY)
+        tip = self.tip_over("Combo1").split("\n")
+        self.assertEqual(len(tip), 8, tip)
+        self.assertEqual(tip[0], "COM1 → COM1", tip)
+        # The first number that opens nothing here is offered (COM2, unless the machine has a
+        # serial port of its own, which Wine maps to the first number left).
+        self.assertRegex(tip[7], r"^Další porty: COM12 \(nastavte RS232_COM[2-7]=COM12\)$")
+        self.assertEqual(self.text("Combo1"), "1 COM1", "the box's own text stays")
+
+    def test_a_foreign_library_gives_the_port_box_no_tooltip(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        x, y = self.controls["Combo1"]["centre"]
+        for step in range(6):
+            screen.xdotool("mousemove", x + step % 2, y)
+            time.sleep(0.5)
+            self.assertIsNone(probe.ask("tip")["tip"])
 
 
 class SerialPortTest(WineWindow):
@@ -484,6 +570,59 @@ class ReceivePaneTest(WineWindow):
         self.assert_program_ends()
 
 
+ROLE_SYSTEM_TEXT = 0x2A
+STATE_SYSTEM_READONLY, STATE_SYSTEM_FOCUSABLE = 0x40, 0x100000
+
+
+class AccessibilityTest(WineWindow):
+    """What a screen reader reads through MSAA, asked from another process as a reader asks."""
+
+    def setUp(self):
+        read_available(device, 0.1)
+
+    def test_a_reader_reads_the_names_the_pane_as_text_and_a_bounded_number_of_changes(self):
+        self.start_program(LIBRARY)
+        self.assertEqual(probe.ask("accessible Form1")["name"], "KORVEL")
+        for name, expected in (("Combo1", "Port"), ("Combo2", "Přenosová rychlost"),
+                               ("Combo3", "Parita"), ("Combo4", "Datové bity"),
+                               ("Combo5", "Stop bity"),
+                               ("Combo6", "Velikost vyrovnávací paměti")):
+            # The rest is the system's own (Wine tells a combo box as a plain client).
+            self.assertEqual(probe.ask(f"accessible {name}")["name"], expected)
+        self.assertEqual(probe.ask("accessible Text1")["name"], "Zápis do PICAXE")
+
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+        os.write(device, b"teplota \xe8idlo 1\r")
+        self.wait_text("Text4", "teplota čidlo 1\r\n")
+        pane = probe.ask("accessible Text4")
+        self.assertEqual(pane["role"], ROLE_SYSTEM_TEXT)
+        self.assertEqual(pane["name"], "Čtení z PICAXE")
+        self.assertEqual(pane["state"] & (STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE),
+                         STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE)
+        self.assertEqual(pane["value"], "teplota čidlo 1\r\n")
+
+        # A flood of 10,000 lines raises a value change at most once a tick (0.1 s), not once
+        # a line.
+        lines = b"".join(b"line %d\r" % i for i in range(10000))
+        writer = threading.Thread(target=os.write, args=(device, lines))
+        writer.start()
+        seconds = 4
+        count = probe.ask(f"valuechanges Text4 {seconds}", SLOW)["count"]
+        writer.join()
+        self.assertGreaterEqual(count, 1)
+        self.assertLessEqual(count, seconds * 10 + 2)
+        self.wait_text_ends("Text4", "line 9999\r\n")
+        self.assertTrue(probe.ask("accessible Text4")["value"].endswith("line 9999\r\n"))
+        self.click("Command3")
+        self.assert_program_ends()
+
+    def wait_text_ends(self, name, end):
+        wait_until(lambda: probe.ask(f"length {name}")["length"] > 0 and
+                   self.text(name).endswith(end), SLOW, f"{name} to end with {end!r}",
+                   interval=0.5)
+
+
 class CaptureErrorTest(WineWindow):
     def test_a_failed_save_says_why_in_czech(self):
         self.start_program(CALL_LOG_LIBRARY)
@@ -496,8 +635,86 @@ class CaptureErrorTest(WineWindow):
         self.assertIn("Soubor DATA.TXT nelze otevřít: ", message)
         reason = message.split("nelze otevřít: ", 1)[1].strip()
         self.assertTrue(reason, "the system's reason follows")
+        self.wait_focus("Command6")  # back where it was before the box
         self.click("Command3")
         self.assert_program_ends()
+
+
+class DrainTest(WineWindow):
+    def test_one_tick_drains_in_slices_to_the_end(self):
+        # The stand-in stops Timer1 at the first read after the open and serves these bytes from
+        # there on: far more than one tick's time budget takes.
+        total = 40 * 200000
+        self.start_program(CALL_LOG_LIBRARY, env={"KORVEL_ONE_TICK_BYTES": str(total)})
+        self.open_port()
+        length = 0
+        deadline = time.monotonic() + SLOW
+        while length < total and time.monotonic() < deadline:
+            self.assertTrue(probe.ask("ping 5")["ok"], "the window answers between slices")
+            length = probe.ask("length Text4")["length"]
+        self.assertEqual(length, total, "the slices after the one tick took every byte")
+        self.click("Command3")
+        self.assert_program_ends()
+
+
+class FocusTest(WineWindow):
+    def test_typing_after_the_window_is_activated_again_reaches_the_device(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        self.open_port()
+        self.click("Text1")
+        self.wait_focus("Text1")
+        for round, (name, leave, come_back) in enumerate(
+                (("another window", "away", "back"), ("minimised", "minimize", "restore")), 1):
+            with self.subTest(name):
+                self.assertTrue(probe.ask(leave)["ok"])
+                time.sleep(0.5)
+                self.assertTrue(probe.ask(come_back)["ok"])
+                self.wait_focus("Text1")
+                # No click: the keys go to whichever control the window gave the focus.
+                screen.xdotool("windowfocus", self.window)
+                screen.xdotool("key", "--delay", "50", "6", "5", "Return")
+                wait_until(lambda: self.calls().count("SENDBYTE 1 65") == round, SLOW,
+                           "the typed byte to reach the library")
+        self.click("Command3")
+        self.assert_program_ends()
+
+
+class EndSessionTest(WineWindow):
+    """A logoff or shutdown (Wine's wineboot --end-session) closes the port as the close box
+    does."""
+
+    def end_session(self):
+        result = prefix.run(["wineboot", "--end-session"], timeout=SLOW)
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+
+    def test_the_end_of_the_session_runs_the_close_sequence_once(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        self.open_port()
+        self.end_session()
+        self.assert_program_ends()
+        self.assertEqual(self.calls(), ["OPENCOM 1 1200 0 8 0 100 1", "DTR 1 0", "RTS 1 0",
+                                        "CLOSECOM 1"])
+
+    def test_the_port_gets_its_own_settings_back(self):
+        # The device's own line, which the open changes to 1200 8N1.
+        slave = os.open(device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, slave)
+        own = termios.tcgetattr(slave)
+        own[4] = own[5] = termios.B9600
+        own[2] = (own[2] & ~termios.CSIZE) | termios.CS7 | termios.PARENB | termios.CSTOPB
+        termios.tcsetattr(slave, termios.TCSANOW, own)
+
+        def line():
+            attrs = termios.tcgetattr(slave)
+            cflag = attrs[2]
+            return attrs[5], cflag & termios.CSIZE, cflag & (termios.PARENB | termios.CSTOPB)
+        before = line()
+        self.start_program(LIBRARY)
+        self.open_port()
+        self.assertEqual(line()[:2], (termios.B1200, termios.CS8))
+        self.end_session()
+        self.assert_program_ends()
+        self.assertEqual(line(), before)
 
 
 if __name__ == "__main__":

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
@@ -10,6 +11,7 @@
 #include <QTemporaryDir>
 #include <QTextDocument>
 #include <QTimer>
+#include <QToolTip>
 #include <QtTest>
 #include <memory>
 #include <optional>
@@ -213,6 +215,33 @@ private slots:
         }
     }
 
+    // With a large system font (18 pt) a caption that cannot fit even wrapped, as "Smazat" alone
+    // is wider than Command5, is drawn smaller than cut; one that fits keeps its font.
+    void largeSystemFontKeepsEveryCaptionWhole() {
+        const QFont before = QApplication::font();
+        QFont large = before;
+        large.setPointSizeF(18);
+        QApplication::setFont(large);
+        {
+            Window window;
+            auto* clearBoth = window.Child<WrappingButton>("Command5");
+            QCOMPARE(clearBoth->font().pointSizeF(), 18.0);
+            for (WrappingButton* button : window.form.findChildren<WrappingButton*>()) {
+                const QFont caption = button->CaptionFont();
+                const QRect area = button->CaptionRect();
+                const QRect needed = QFontMetrics(caption).boundingRect(
+                    area, WrappingButton::kCaptionFlags, button->text());
+                QVERIFY2(area.contains(needed), qPrintable(button->objectName()));
+                QCOMPARE(caption.family(), button->font().family());
+            }
+            QVERIFY(clearBoth->CaptionFont().pointSizeF() < 18);
+        }
+        QApplication::setFont(before);
+        Window window;
+        auto* clearBoth = window.Child<WrappingButton>("Command5");
+        QCOMPARE(clearBoth->CaptionFont(), clearBoth->font());
+    }
+
     void window() {
         Form1& form = window_->form;
         QCOMPARE(form.windowTitle(), QString(40, u' ') + "KORVEL ");
@@ -222,7 +251,8 @@ private slots:
         QCOMPARE(form.findChildren<QWidget*>(Qt::FindDirectChildrenOnly), QList<QWidget*>{frame});
         QCOMPARE(frame->geometry(), QRect(8, 0, 497, 425));
         QCOMPARE(frame->focusPolicy(), Qt::NoFocus);
-        QCOMPARE(frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 17);
+        // The controls, and the never-shown labels that name the six combo boxes.
+        QCOMPARE(frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).size(), 17 + 6);
 
         auto* timer = window_->Child<QTimer>("Timer1");
         QVERIFY(timer && timer->isActive());
@@ -241,7 +271,9 @@ private slots:
         // Nothing moves or stretches when the window's size changes.
         form.show();
         QList<QRect> before;
-        const auto controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        auto controls = frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly);
+        controls.removeIf([](QWidget* control) { return control->isHidden(); });
+        QCOMPARE(controls.size(), 17);
         for (QWidget* control : controls) {
             before << control->geometry();
         }
@@ -251,6 +283,36 @@ private slots:
             for (int i = 0; i < controls.size(); ++i) {
                 QCOMPARE(controls[i]->geometry(), before[i]);
             }
+        }
+    }
+
+    // A screen reader names each combo box and pane, through a label linked to it, and the
+    // window without its title's blanks; no name shows on the screen.
+    void accessibleNames() {
+        Form1& form = window_->form;
+        form.show();
+        QCOMPARE(form.accessibleName(), QStringLiteral("KORVEL"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(&form)->role(), QAccessible::Window);
+        const std::pair<const char*, QString> named[] = {
+            {"Combo1", "Port"},           {"Combo2", "Přenosová rychlost"},
+            {"Combo3", "Parita"},         {"Combo4", "Datové bity"},
+            {"Combo5", "Stop bity"},      {"Combo6", "Velikost vyrovnávací paměti"},
+            {"Text1", "Zápis do PICAXE"}, {"Text4", "Čtení z PICAXE"},
+        };
+        auto* frame = window_->Child<QFrame>("Frame1");
+        for (const auto& [name, accessibleName] : named) {
+            QWidget* control = window_->Child(name);
+            QCOMPARE(control->accessibleName(), accessibleName);
+            QList<QLabel*> labels;
+            for (QLabel* label : frame->findChildren<QLabel*>(Qt::FindDirectChildrenOnly)) {
+                if (label->buddy() == control) {
+                    labels << label;
+                }
+            }
+            QCOMPARE(labels.size(), 1);
+            QCOMPARE(labels[0]->text(), accessibleName);
+            // The panes' labels are their captions; a combo box's is never shown.
+            QCOMPARE(labels[0]->isVisible(), QByteArray(name).startsWith("Text"));
         }
     }
 
@@ -333,6 +395,55 @@ private slots:
         window_->Click("Command1");
         QCOMPARE(label->text(), QString("COM OPEN"));
         QCOMPARE(label->toolTip(), QString());
+    }
+
+    // The port box's tooltip is the library's port overview, asked afresh each time the mouse
+    // rests on the box (on its text field, which covers most of it), and shown as plain text.
+    void portBoxTooltipIsTheOverviewAskedWhenTheMouseRests() {
+        window_->form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window_->form));
+        auto* combo = window_->Child<QComboBox>("Combo1");
+        // Rests the mouse on the box's text field; what the tooltip shows, as the user reads it.
+        const auto rest = [combo] {
+            QWidget* field = combo->lineEdit();
+            QHelpEvent event(QEvent::ToolTip, QPoint(4, 4), field->mapToGlobal(QPoint(4, 4)));
+            QApplication::sendEvent(field, &event);
+            QTextDocument shown;
+            shown.setHtml(QToolTip::text());
+            return shown.toPlainText();
+        };
+        const QString markup = QString::fromUtf8("COM1 → /dev/ttyUSB0: <b>FT232R</b> & co");
+        window_->library.portOverview = markup.toStdString();
+        QTest::qWait(250);                                             // two ticks
+        QCOMPARE(window_->library.portOverviewCalls, std::size_t{0});  // nothing until it rests
+
+        QCOMPARE(rest(), markup);  // a name from outside is shown as it is, never as markup
+        QVERIFY(QToolTip::isVisible());
+
+        const QString twoLines =
+            QString::fromUtf8("COM1 → /dev/ttyUSB0\nDalší porty: /dev/ttyACM0");
+        window_->library.portOverview = twoLines.toStdString();
+        QCOMPARE(rest(), twoLines);
+        QCOMPARE(window_->library.portOverviewCalls, std::size_t{2});
+
+        // A library without the overview: no tooltip at all.
+        window_->library.portOverview.clear();
+        rest();
+        QTRY_VERIFY(!QToolTip::isVisible());
+        // The box itself is as designed throughout.
+        QCOMPARE(combo->currentText(), QString("1 COM1"));
+        QCOMPARE(combo->count(), 4);
+        QCOMPARE(combo->toolTip(), QString());
+    }
+
+    // A missing device's reason lists the ports there are.
+    void missingDeviceReasonListsThePorts() {
+        window_->library.openResult = 0;
+        window_->library.openFailure = {korvel::core::OpenFailureReason::kNoDevice, ""};
+        window_->library.portOverview = "COM1 → (nic)";
+        window_->Click("Command1");
+        QCOMPARE(ShownTooltip(window_->Child<QLabel>("Label1")),
+                 QString::fromUtf8("Zařízení neexistuje\nCOM1 → (nic)"));
     }
 
     void typedNumbersAreSent() {

@@ -292,6 +292,31 @@ private slots:
         }
         QVERIFY(inked > 20);
     }
+
+    // The pane draws with the system's colours: under a dark scheme its text is light.
+    void darkPaletteDrawsLightText() {
+        DisplayStore store;
+        store.Append("Dark scheme 123\r\n");
+        ShownPane shown(store);
+        ReceivePane& pane = shown.pane;
+        QPalette dark = pane.palette();
+        dark.setColor(QPalette::Base, QColor(0x10, 0x10, 0x10));
+        dark.setColor(QPalette::Text, QColor(0xF0, 0xF0, 0xF0));
+        pane.setPalette(dark);
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        pane.ContentAppended();
+
+        const QImage picture = pane.viewport()->grab().toImage();
+        QCOMPARE(QColor(picture.pixel(picture.width() - 2, picture.height() - 2)),
+                 QColor(0x10, 0x10, 0x10));
+        int light = 0;
+        for (int y = 0; y < picture.height(); ++y) {
+            for (int x = 0; x < picture.width(); ++x) {
+                light += qGray(picture.pixel(x, y)) > 0xC0;
+            }
+        }
+        QVERIFY2(light > 20, qPrintable(QString::number(light)));
+    }
 };
 
 QTEST_MAIN(ReceivePaneTest)
