@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "capture_file.h"
+#include "visible_text.h"
 
 namespace korvel::core {
 namespace {
@@ -48,7 +49,8 @@ std::string Reason(const platform::SystemError& error) {
 }
 
 SaveResult Failed(const std::string& message, const platform::SystemError& error) {
-    return {false, message + Reason(error), error};
+    // The path and the system's words come from outside: no control character reaches the window.
+    return {false, platform::VisibleText(message + Reason(error)), error};
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <new>
 
 namespace korvel::core {
 namespace {
@@ -19,6 +20,27 @@ void DisplayStore::AddChunk() {
     chunks_.push_back(std::make_unique_for_overwrite<char[]>(kChunkSize));
     tail_ = chunks_.back().get();
     tailEnd_ = tail_ + kChunkSize;
+}
+
+bool DisplayStore::Grow() noexcept {
+    const std::size_t chunk = tail_ == tailEnd_ ? kChunkSize : 0;
+    const std::size_t block =
+        lineStarts_.HasRoom() ? 0 : LineIndex::kBlockSize * sizeof(std::uint32_t);
+    if (Memory() + chunk + block > ceiling_) {
+        full_ = true;
+        return false;
+    }
+    try {
+        if (chunk != 0) {
+            AddChunk();
+        }
+        lineStarts_.Reserve();
+    } catch (const std::bad_alloc&) {
+        // The system refused the memory: the same as the ceiling, and not the end of the program.
+        full_ = true;
+        return false;
+    }
+    return true;
 }
 
 void DisplayStore::AppendLineBreak() {
@@ -72,6 +94,7 @@ void DisplayStore::Assign(std::string_view bytes) {
     tailEnd_ = nullptr;
     held_ = 0;
     longestClosedLine_ = 0;
+    full_ = false;
     Append(bytes);
 }
 

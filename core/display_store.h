@@ -31,6 +31,22 @@ public:
     std::size_t Size() const { return held_ + 2 * (lineStarts_.Size() - 1); }
     bool Empty() const { return Size() == 0; }
 
+    // The memory the pane's text may take: the drain stops taking bytes once the store would
+    // grow past it. No ceiling until one is set.
+    void SetCeiling(std::size_t bytes) { ceiling_ = bytes; }
+    std::size_t Ceiling() const { return ceiling_; }
+    // The memory the text takes, in bytes, at least Size() without its line breaks.
+    std::size_t Memory() const { return chunks_.size() * kChunkSize + lineStarts_.Memory(); }
+    // The receive drain asks before it takes each byte: true when one more byte or line break
+    // can be stored without taking memory, or the memory for it could be taken within the
+    // ceiling. False once the ceiling is reached or an allocation failed; the store stays full
+    // until it is replaced (Assign). Never throws.
+    bool MakeRoom() noexcept {
+        return !full_ && ((tail_ != tailEnd_ && lineStarts_.HasRoom()) || Grow());
+    }
+    // The ceiling reached, or memory refused: the drain takes no more until Assign.
+    bool Full() const { return full_; }
+
     // The hot path of the receive drain: no allocation except when a chunk fills. The byte is
     // not LF: line breaks come from AppendLineBreak or Append.
     void AppendByte(char byte) {
@@ -73,6 +89,8 @@ public:
 
 private:
     void AddChunk();
+    // MakeRoom's slow path: takes the next chunk and the index's next block, as needed.
+    bool Grow() noexcept;
     // Stores bytes that hold no line break.
     void AppendPlain(std::string_view bytes);
     // Length of the open last line.
@@ -93,6 +111,8 @@ private:
     std::size_t held_ = 0;  // bytes stored, without line breaks
     LineIndex lineStarts_;  // where each line starts among the stored bytes
     std::size_t longestClosedLine_ = 0;
+    std::size_t ceiling_ = SIZE_MAX;
+    bool full_ = false;
 };
 
 }  // namespace korvel::core

@@ -1,10 +1,23 @@
 #include "line_index.h"
 
+#include <utility>
+
 namespace korvel::core {
 
 void LineIndex::AddBlock(std::uint64_t base) {
+    if (!spare_) {
+        Reserve();
+    }
+    blocks_.push_back(Block{base, std::move(spare_), {}});
+}
+
+void LineIndex::Reserve() {
+    if (HasRoom()) {
+        return;
+    }
+    blocks_.reserve(blocks_.size() + 1);
     // Uninitialised: a block's pages only become resident as entries are written into them.
-    blocks_.push_back(Block{base, std::make_unique_for_overwrite<std::uint32_t[]>(kBlockSize), {}});
+    spare_ = std::make_unique_for_overwrite<std::uint32_t[]>(kBlockSize);
 }
 
 void LineIndex::PushWide(Block& block, std::size_t at, std::uint64_t offset) {
@@ -20,6 +33,7 @@ void LineIndex::PushWide(Block& block, std::size_t at, std::uint64_t offset) {
 
 void LineIndex::Clear() {
     std::vector<Block>().swap(blocks_);
+    spare_.reset();
     size_ = 0;
 }
 

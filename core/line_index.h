@@ -42,6 +42,16 @@ public:
         ++size_;
     }
 
+    // True when PushBack needs no memory it does not hold already (an entry below 4 GiB of its
+    // block's first).
+    bool HasRoom() const { return (size_ & (kBlockSize - 1)) != 0 || spare_ != nullptr; }
+    // Takes in advance the memory the next PushBack needs. Throws std::bad_alloc.
+    void Reserve();
+    // The memory of the blocks, in bytes.
+    std::size_t Memory() const {
+        return (blocks_.size() + (spare_ ? 1 : 0)) * kBlockSize * sizeof(std::uint32_t);
+    }
+
     // Empties the index and gives its memory back.
     void Clear();
 
@@ -56,6 +66,7 @@ private:
     void PushWide(Block& block, std::size_t at, std::uint64_t offset);
 
     std::vector<Block> blocks_;
+    std::unique_ptr<std::uint32_t[]> spare_;  // the next block's entries, taken by Reserve
     std::size_t size_ = 0;
 };
 

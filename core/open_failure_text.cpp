@@ -1,13 +1,17 @@
 #include "open_failure_text.h"
 
+#include "visible_text.h"
+
 namespace korvel::core {
 
 namespace {
 
-// "text" or "text: detail" / "text (detail)", as the detail fits.
+// "text" or "text: detail" / "text (detail)", as the detail fits. The detail comes from outside
+// (another user's program names itself), so its control characters are shown as escapes.
 std::string With(const char* text, const std::string& detail, const char* before,
                  const char* after) {
-    return detail.empty() ? std::string(text) : text + (before + detail + after);
+    return detail.empty() ? std::string(text)
+                          : text + (before + platform::VisibleText(detail) + after);
 }
 
 }  // namespace
@@ -44,7 +48,7 @@ std::string OpenFailureText(SerialLibrary& library, const SettingTexts& texts) {
     // A missing device is most often a cable that got another number: which ports there are.
     if (failure.reason == OpenFailureReason::kNoDevice) {
         if (const std::string overview = library.PortOverview(); !overview.empty()) {
-            text += "\n" + overview;
+            text += "\n" + platform::VisibleLines(overview);
         }
     }
     return text;

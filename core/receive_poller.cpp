@@ -17,9 +17,16 @@ PollResult PollReceived(SerialLibrary& library, std::int16_t comPort, DisplaySto
     if (comPort <= 0) {
         return result;
     }
+    const bool wasFull = display.Full();
     const auto start = std::chrono::steady_clock::now();
     std::size_t untilClockCheck = kBytesBetweenClockChecks;
     for (;;) {
+        // A full pane takes nothing more: the bytes wait in the library and the system, as they
+        // do when the window is slow, until the pane is saved and cleared.
+        if (!display.MakeRoom()) {
+            result.filled = !wasFull;
+            break;
+        }
         const std::int16_t code = library.READBYTE(comPort);
         // -1: nothing is waiting. Any other code outside a byte is a library fault; the drain
         // ends there rather than showing or looping on it.

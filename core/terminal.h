@@ -9,10 +9,12 @@
 #include "byte_sender.h"
 #include "capture_log.h"
 #include "display_store.h"
+#include "memory_ceiling.h"
 #include "port_connection.h"
 #include "receive_poller.h"
 #include "serial_library.h"
 #include "tick_action.h"
+#include "visible_text.h"
 
 namespace korvel::core {
 
@@ -20,7 +22,9 @@ namespace korvel::core {
 class Terminal {
 public:
     Terminal(SerialLibrary& library, const Clock& clock, std::string capturePath = "DATA.TXT")
-        : library_(library), connection_(library), capture_(clock, std::move(capturePath)) {}
+        : library_(library), connection_(library), capture_(clock, std::move(capturePath)) {
+        display_.SetCeiling(PaneCeiling(SystemMemoryLimits()));
+    }
 
     // The status label's text after Command1, and why the open failed (for its tooltip).
     struct OpenStatus {
@@ -36,12 +40,13 @@ public:
 
     // For the port box's tooltip: which device each port number opens now; empty when the
     // library cannot tell. Asked only when it is shown, since it looks at the system afresh.
-    std::string PortOverview() { return library_.PortOverview(); }
+    // Its device names come from outside: control characters are escaped.
+    std::string PortOverview() { return platform::VisibleLines(library_.PortOverview()); }
 
     // tail: the send pane's text (or its last five characters at least), CR LF line breaks.
     void SendTypedByte(std::string_view tail) { core::SendTypedByte(library_, ComPort(), tail); }
     SaveResult SaveCapture() { return capture_.SaveCapture(display_); }
-    // The receive pane's clear: one blank stays.
+    // The receive pane's clear: one blank stays. A full pane takes bytes again.
     void ClearReceivePane() { display_.Assign(" "); }
 
     // The close sequence of every path that ends the program: DTR off, RTS off, CLOSECOM, the

@@ -10,6 +10,7 @@ TickAction TickActionOf(const PollResult& result) {
         action.repaint = PaneRepaint::kLater;
     }
     action.nextSliceSoon = result.budgetUsed;
+    action.paneFull = result.filled;
     return action;
 }
 

@@ -19,6 +19,8 @@ struct TickAction {
     // The drain stopped on its time budget with bytes still waiting: the next slice runs after
     // kNextSliceDelay rather than at the next tick, so the display keeps up with the drain.
     bool nextSliceSoon = false;
+    // The receive pane became full in this tick (PollResult::filled): the window says so, once.
+    bool paneFull = false;
 
     friend bool operator==(const TickAction&, const TickAction&) = default;
 };

@@ -8,10 +8,11 @@ namespace korvel::serial {
 // device went away opens only that device again, not another one that got its name meanwhile.
 //
 // Linux: for a USB adapter, what the system says about it under /sys: its vendor, product and
-// serial number, or where it is plugged in when it has no serial number (a device number alone is
-// handed out again to whatever comes next). For other hardware, its place in the system's device
-// tree. A pseudo-terminal has no identity at all: once freed, its name goes to the next terminal
-// opened (a shell's new tab), so it is never opened again.
+// serial number, or where it is plugged in when it has no serial number, or one that another
+// adapter present at the same time shares. For other hardware, its place in the system's device
+// tree. A device the system knows only by its number has no identity (the number is handed out
+// again to whatever comes next), and neither has a pseudo-terminal (once freed, its name goes to
+// the next terminal opened, a shell's new tab): neither is ever opened again.
 //
 // Windows: the COM number, which the system keeps for one device.
 struct DeviceIdentity {

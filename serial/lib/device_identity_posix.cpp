@@ -17,6 +17,21 @@ std::string Attribute(const fs::path& file) {
     return value;
 }
 
+// Whether another USB device present now has the same vendor, product and serial number as the
+// one at `device`: boards whose chips all carry the maker's "0001", say.
+bool SerialShared(const fs::path& device, const fs::path& top, const std::string& vendor,
+                  const std::string& product, const std::string& serial) {
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(top / "bus" / "usb" / "devices", error)) {
+        const fs::path other = fs::canonical(entry.path(), error);
+        if (!error && other != device && Attribute(other / "serial") == serial &&
+            Attribute(other / "idVendor") == vendor && Attribute(other / "idProduct") == product) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // A USB device's key, when `device` (a tty's place in the device tree) lies under one: the
 // nearest folder up with a vendor and product id is the USB device, the one below it the
 // interface ("1-1.2:1.0"), which tells apart the ports of an adapter with several.
@@ -32,7 +47,10 @@ std::string UsbKey(const fs::path& device, const fs::path& top) {
         const std::string name = interface.filename().string();
         const auto colon = name.rfind(':');
         const std::string port = colon == std::string::npos ? "" : name.substr(colon + 1);
-        const std::string serial = Attribute(dir / "serial");
+        std::string serial = Attribute(dir / "serial");
+        if (!serial.empty() && SerialShared(dir, top, vendor, product, serial)) {
+            serial.clear();  // it tells nothing apart: the socket does
+        }
         const std::string which =
             serial.empty() ? " at " + dir.filename().string() : " serial " + serial;
         return "usb " + vendor + ":" + product + which + " interface " + port;
@@ -51,7 +69,8 @@ DeviceIdentity IdentifyCharDevice(DeviceNumber device, const std::string& sysfs)
     const fs::path top = fs::canonical(sysfs, error);
     const fs::path place = fs::canonical(fs::path(sysfs) / "dev" / "char" / numbers, error);
     if (error) {
-        return {false, "char " + numbers};
+        // The device number alone is handed out again to whatever comes next: no identity.
+        return {false, {}};
     }
     if (std::string usb = UsbKey(place, top); !usb.empty()) {
         return {false, usb};

@@ -8,9 +8,10 @@
 namespace korvel::serial {
 
 // What the system says under `sysfs` (normally /sys) about the character device `device`: for a
-// USB adapter "usb VID:PID serial S interface I" or, without a serial number, "usb VID:PID at
-// PORT-PATH interface I"; for other hardware its place in the device tree ("device /devices/...");
-// "char MAJOR:MINOR" when the system has nothing more to say. A pseudo-terminal has no key.
+// USB adapter "usb VID:PID serial S interface I" or, without a serial number of its own (none, or
+// one that another adapter present now has too), "usb VID:PID at PORT-PATH interface I"; for other
+// hardware its place in the device tree ("device /devices/..."). No key when the system has
+// nothing more to say than the device's number, nor for a pseudo-terminal.
 DeviceIdentity IdentifyCharDevice(DeviceNumber device, const std::string& sysfs);
 
 }  // namespace korvel::serial

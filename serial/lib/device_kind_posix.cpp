@@ -26,6 +26,40 @@ bool IsConsole(DeviceNumber device) {
            (device.major == kTtyAuxMajor && device.minor <= 1);
 }
 
+std::vector<KernelConsole> KernelConsoles(const std::string& consoles) {
+    std::vector<KernelConsole> found;
+    std::ifstream file(consoles);
+    for (std::string line; std::getline(file, line);) {
+        std::istringstream fields(line);
+        std::string name;
+        std::string field;
+        std::string last;
+        if (!(fields >> name)) {
+            continue;
+        }
+        while (fields >> field) {
+            last = field;
+        }
+        unsigned major = 0;
+        unsigned minor = 0;
+        char colon = 0;
+        std::istringstream number(last);
+        if (number >> major >> colon >> minor && colon == ':') {
+            found.push_back({name, {major, minor}});
+        }
+    }
+    return found;
+}
+
+bool IsKernelConsole(DeviceNumber device, const std::string& consoles) {
+    for (const KernelConsole& console : KernelConsoles(consoles)) {
+        if (console.number == device) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::optional<DeviceNumber> ControllingTerminal(const std::string& stat) {
     // "pid (comm) state ppid pgrp session tty_nr ...": the name may hold blanks and brackets, so
     // the fields are counted from the last closing bracket.

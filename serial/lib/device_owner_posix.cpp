@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -57,9 +58,13 @@ std::vector<std::string> Entries(const std::string& folder) {
 }
 
 // A program with the character device `device` open, from the descriptors /proc shows; 0 when
-// none is seen.
-long Opener(const std::string& proc, dev_t device, long self) {
+// none is seen before `deadline`.
+long Opener(const std::string& proc, dev_t device, long self,
+            std::chrono::steady_clock::time_point deadline) {
     for (const std::string& name : Entries(proc)) {
+        if (std::chrono::steady_clock::now() >= deadline) {
+            return 0;
+        }
         char* end = nullptr;
         const long pid = std::strtol(name.c_str(), &end, 10);
         if (*end != '\0' || pid <= 0 || pid == self) {
@@ -79,14 +84,16 @@ long Opener(const std::string& proc, dev_t device, long self) {
 
 }  // namespace
 
-std::string HolderName(const struct stat& found, const std::string& proc) {
+std::string HolderName(const struct stat& found, const std::string& proc,
+                       std::chrono::milliseconds budget) {
+    const auto deadline = std::chrono::steady_clock::now() + budget;
     const long self = getpid();
     long holder = FlockHolder(proc, found.st_dev, found.st_ino);
     if (holder == self) {
         return {};  // this program, on another of its ports
     }
     if (holder == 0) {
-        holder = Opener(proc, found.st_rdev, self);
+        holder = Opener(proc, found.st_rdev, self, deadline);
     }
     return holder != 0 ? Comm(proc, holder) : std::string();
 }

@@ -14,13 +14,16 @@ namespace korvel::serial {
 // Linux: the environment variable RS232_COM<n> (for example RS232_COM1=/dev/ttyUSB0) names the
 // device of COMn outright. Otherwise COMn is the n-th serial device found: USB serial adapters
 // first (ttyUSB0, ttyUSB1, ..., then ttyACM0, ...), then on-board UARTs (ttyS0, ...) that really
-// have a UART behind them. The list is read again at every open, so an adapter plugged in later
-// counts.
+// have a UART behind them. A device the kernel uses as its console (listed in /proc/consoles,
+// as ttyS0 is with console=ttyS0) is left out, and refused when RS232_COM<n> names it. The list is
+// read again at every open, so an adapter plugged in later counts.
 
 // The device path of COM`port`, or empty when there is none.
 std::string DevicePathFor(int port);
 
-// Linux: the serial devices in the folder `devices` (normally /dev), in the order above.
-std::vector<std::string> SerialDevices(const std::string& devices);
+// Linux: the serial devices in the folder `devices` (normally /dev), in the order above, without
+// the consoles that `consoles` (normally /proc/consoles) lists.
+std::vector<std::string> SerialDevices(const std::string& devices,
+                                       const std::string& consoles = "/proc/consoles");
 
 }  // namespace korvel::serial

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <optional>
 
+#include "device_kind_posix.h"
 #include "port_map.h"
 #include "unique_fd_posix.h"
 
@@ -19,7 +20,7 @@ namespace {
 constexpr const char* kFamilies[] = {"ttyUSB", "ttyACM", "ttyS"};
 
 // The number after `prefix` in `name`, when the rest of the name is all digits.
-std::optional<unsigned long> DeviceNumber(const std::string& name, const std::string& prefix) {
+std::optional<unsigned long> NameNumber(const std::string& name, const std::string& prefix) {
     if (name.size() <= prefix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
         name.size() - prefix.size() > 9) {
         return std::nullopt;
@@ -60,13 +61,17 @@ std::vector<std::string> EntryNames(const std::string& folder) {
 
 }  // namespace
 
-std::vector<std::string> SerialDevices(const std::string& devices) {
-    const std::vector<std::string> names = EntryNames(devices);
+std::vector<std::string> SerialDevices(const std::string& devices, const std::string& consoles) {
+    std::vector<std::string> names = EntryNames(devices);
+    // The system's console is never a board's port: it is left out of the numbering.
+    for (const KernelConsole& console : KernelConsoles(consoles)) {
+        std::erase(names, console.name);
+    }
     std::vector<std::string> found;
     for (const std::string prefix : kFamilies) {
         std::vector<std::pair<unsigned long, std::string>> family;
         for (const auto& name : names) {
-            if (const auto number = DeviceNumber(name, prefix)) {
+            if (const auto number = NameNumber(name, prefix)) {
                 family.emplace_back(*number, name);
             }
         }

@@ -14,7 +14,10 @@ OpenFailure PortSlot::Open(const std::string& path, const LineSettings& settings
     if (device == nullptr) {
         return failure;
     }
-    const std::string identity = device->Identity().key;
+    const DeviceIdentity& found = device->Identity();
+    const std::string identity = !found.key.empty()     ? found.key
+                                 : found.pseudoTerminal ? "a pseudo-terminal"
+                                                        : "the system cannot tell it apart";
     try {
         worker_ = std::make_unique<PortWorker>(
             std::move(device), PortWorker::Origin{path, settings, options.sameDevice}, buffer_,

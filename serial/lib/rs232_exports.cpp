@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "error_stream.h"
 #include "line_settings.h"
 #include "open_failure.h"
 #include "port_map.h"
@@ -27,6 +28,8 @@ using PortTable = std::array<PortSlot, kPortCount>;
 // program ends, which closes every port still open. (On Windows a running port thread keeps the
 // library loaded, so the table is destroyed only when none runs or the program ends.)
 [[gnu::noinline]] PortTable& MakeTable() {
+    // Made first, so that it goes after the table, whose ports may still write as they close.
+    korvel::serial::StandardErrorStream();
     static PortTable slots;
     return slots;
 }

@@ -61,7 +61,7 @@ std::string_view Refusal(const struct stat& found) {
         return "not a character device";
     }
     const DeviceNumber device{major(found.st_rdev), minor(found.st_rdev)};
-    if (IsConsole(device)) {
+    if (IsConsole(device) || IsKernelConsole(device)) {
         return "a console, not a serial port";
     }
     // Opened raw, the terminal the program was started from would swallow what its user types.

@@ -1,6 +1,8 @@
 #include "trace.h"
 
-#include <cstdio>
+#include "error_stream.h"
+#include "visible_text.h"
+
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -19,10 +21,10 @@ void Trace::Line(std::string_view text) const {
 }
 
 void WriteLine(int port, std::string_view text) {
-    // One call per line: the stream's lock keeps lines of the port threads and the caller whole.
-    const std::string line =
-        "librs232: COM" + std::to_string(port) + ": " + std::string(text) + "\n";
-    std::fputs(line.c_str(), stderr);
+    // Paths and names come from outside the library: no control character reaches the terminal.
+    // A line the stream cannot take now is dropped; the caller never waits for it.
+    StandardErrorStream().Write("librs232: COM" + std::to_string(port) + ": " +
+                                platform::VisibleText(text) + "\n");
 }
 
 }  // namespace korvel::serial

@@ -26,6 +26,9 @@ TEST(OpenFailureText, EachReasonInCzech) {
         {{R::kPermission, ""}, "Přístup odepřen"},
         {{R::kHeld, "minicom"}, "Port používá jiný program (minicom)"},
         {{R::kHeld, ""}, "Port používá jiný program"},
+        // Another user names a program as they like: terminal codes are shown, not obeyed.
+        {{R::kHeld, "\x1b]0;x\x07\x1b[2J<h1>"},
+         "Port používá jiný program (\\x1b]0;x\\x07\\x1b[2J<h1>)"},
         {{R::kNotSerial, "Inappropriate ioctl for device"}, "Není to sériové zařízení"},
         {{R::kSettings, "Invalid argument"}, "Zařízení nepřijalo toto nastavení linky"},
         {{R::kOther, "Input/output error"}, "Jiná chyba: Input/output error"},

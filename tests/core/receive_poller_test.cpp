@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "memory_ceiling.h"
 #include "recording_library.h"
 
 namespace korvel::core {
@@ -103,6 +105,89 @@ TEST(ReceivePollerTest, SpentBudgetLeavesTheRestForTheNextTick) {
         PollReceived(library, 1, display, std::chrono::nanoseconds(0));
     }
     EXPECT_EQ(display.Text(), sent);
+}
+
+}  // namespace
+}  // namespace korvel::core
+
+namespace korvel::core {
+namespace {
+
+// Polls until the display says it is full or the library runs dry; the results of every poll.
+std::vector<PollResult> PollUntilStopped(test::RecordingLibrary& library, DisplayStore& display) {
+    std::vector<PollResult> results;
+    do {
+        results.push_back(PollReceived(library, 1, display));
+    } while (results.back().bytesRead > 0 && !display.Full());
+    return results;
+}
+
+// At its ceiling the pane takes no more: the rest waits in the library, the user is told once,
+// and a clear lets reading go on.
+TEST(ReceivePollerCeilingTest, StopsAtTheCeilingTellsOnceAndResumesAfterAClear) {
+    const std::size_t indexBlock = LineIndex::kBlockSize * sizeof(std::uint32_t);
+    struct Case {
+        const char* name;
+        char byte;            // the byte of the flood
+        std::size_t ceiling;  // bytes of memory
+        std::size_t taken;    // bytes of the flood taken before the pane is full
+    } cases[] = {
+        // Two chunks of text and the first index block.
+        {"text", 'A', 2 * DisplayStore::kChunkSize + indexBlock, 2 * DisplayStore::kChunkSize - 1},
+        // Line breaks fill the first index block; the next one would go past the ceiling.
+        {"line breaks", '\r', DisplayStore::kChunkSize + indexBlock, LineIndex::kBlockSize - 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string flood(3 * DisplayStore::kChunkSize, c.byte);
+        test::RecordingLibrary library;
+        library.stream = flood;
+        DisplayStore display;
+        display.SetCeiling(c.ceiling);
+        display.Assign(" ");
+
+        const std::vector<PollResult> results = PollUntilStopped(library, display);
+        EXPECT_TRUE(display.Full());
+        EXPECT_EQ(library.streamTaken, c.taken);
+        EXPECT_LE(display.Memory(), c.ceiling);
+        EXPECT_TRUE(results.back().filled);
+        // Full, it reads nothing and says nothing more.
+        const std::size_t calls = library.readByteCalls;
+        const PollResult again = PollReceived(library, 1, display);
+        EXPECT_EQ(again.bytesRead, 0u);
+        EXPECT_FALSE(again.filled);
+        EXPECT_EQ(library.readByteCalls, calls);
+        for (std::size_t i = 0; i + 1 < results.size(); ++i) {
+            EXPECT_FALSE(results[i].filled);
+        }
+
+        // Cleared, it reads on from where it stopped.
+        display.Assign(" ");
+        EXPECT_FALSE(display.Full());
+        const PollResult resumed = PollReceived(library, 1, display);
+        EXPECT_GT(resumed.bytesRead, 0u);
+        EXPECT_EQ(library.streamTaken, c.taken + resumed.bytesRead);
+    }
+}
+
+TEST(PaneCeilingTest, TheLeastShareOfEachLimit) {
+    constexpr std::uint64_t kMiB = 1 << 20;
+    const struct {
+        const char* name;
+        MemoryLimits limits;
+        std::size_t ceiling;
+    } cases[] = {
+        {"no limit known", {}, SIZE_MAX},
+        {"a quarter of the machine", {8192 * kMiB, 0, 0, 0}, 2048 * kMiB},
+        {"half the free address space less 256 MiB",
+         {8192 * kMiB, 1200 * kMiB, 400 * kMiB, 0},
+         272 * kMiB},
+        {"a quarter of the group", {8192 * kMiB, 0, 0, 1024 * kMiB}, 256 * kMiB},
+        {"the address space all mapped", {8192 * kMiB, 500 * kMiB, 600 * kMiB, 0}, 4 * kMiB},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(PaneCeiling(c.limits), c.ceiling) << c.name;
+    }
 }
 
 }  // namespace

@@ -40,14 +40,15 @@ class WindowSession(unittest.TestCase):
         self.addCleanup(self.xvfb.close)
         self.screen = Screen(self.xvfb.display)
 
-    def start_program(self, port_path, **extra_env):
+    def start_program(self, port_path, stderr=subprocess.STDOUT, **extra_env):
+        """Starts the program; its standard output, and its standard error stream unless `stderr`
+        names another, go to a file."""
         env = program_environment(self.xvfb.display, port_path, self.folder.name)
         env.update(extra_env)
-        # The program's messages go to a file: a pipe nobody reads could fill and stall it.
         self.log_path = os.path.join(self.folder.name, "korvel.log")
         with open(self.log_path, "wb") as log:
             self.program = start([*self.launcher, PROGRAM], cwd=self.folder.name, env=env,
-                                 stdout=log, stderr=subprocess.STDOUT)
+                                 stdout=log, stderr=stderr)
         self.addCleanup(stop_process, self.program)
         try:
             self.window = self.screen.visible_window_of(self.program.pid, self.slow)
@@ -190,7 +191,7 @@ class QuitSignalTest(WindowSession):
     def test_each_signal_runs_the_quit_sequence_once(self):
         if not CALL_LOG_LIBRARY:
             self.skipTest("KORVEL_CALL_LOG_LIBRARY is not set; run the test through ctest")
-        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT):
+        for sig in (signal.SIGTERM, signal.SIGHUP, signal.SIGINT, signal.SIGQUIT):
             with self.subTest(signal=sig.name):
                 log = os.path.join(self.folder.name, f"calls-{sig.name}.txt")
                 self.start_program("unused", KORVEL_CALL_LOG=log,
@@ -216,6 +217,52 @@ class QuitSignalTest(WindowSession):
         self.assertEqual(self.program.wait(timeout=self.slow), 128 + signal.SIGTERM,
                          self.program_messages())
         device.output.wait_for("terminal closed the port", SLOW)
+
+
+class ErrorStreamTest(WindowSession):
+    """The standard error stream can neither stop nor end the window: a pipe nobody reads, already
+    full (a log reader that stalled), or a pipe whose reader has gone (a launcher that ended)."""
+
+    def pipe(self):
+        read_end, write_end = os.pipe()
+        self.addCleanup(os.close, write_end)
+        return read_end, write_end
+
+    def test_window_answers_and_ends_with_a_full_error_stream(self):
+        read_end, write_end = self.pipe()
+        self.addCleanup(os.close, read_end)
+        os.set_blocking(write_end, False)
+        try:
+            while True:
+                os.write(write_end, b"x" * 4096)
+        except BlockingIOError:
+            pass
+        os.set_blocking(write_end, True)
+        # Every open fails, and the library says why on the standard error stream.
+        self.start_program(os.path.join(self.folder.name, "missing"), stderr=write_end,
+                           RS232_TRACE="1")
+        pinger = WindowPinger(self.xvfb.display, self.window, give_up=SLOW)
+        self.addCleanup(pinger.close)
+        for tag in range(1, 6):
+            self.click(COMMAND1)
+            self.assertIsNotNone(pinger.round_trip(tag), "the window stopped answering")
+        # The close sequence runs on the event loop: it must not wait on the stream either.
+        self.program.send_signal(signal.SIGTERM)
+        self.assertEqual(self.program.wait(timeout=self.slow), 128 + signal.SIGTERM)
+
+    def test_a_stream_whose_reader_has_gone_ends_nothing(self):
+        read_end, write_end = self.pipe()
+        os.close(read_end)
+        master, slave = os.openpty()
+        self.addCleanup(os.close, master)
+        self.addCleanup(os.close, slave)
+        # The trace writes a line at the open.
+        self.start_program(os.ttyname(slave), stderr=write_end, RS232_TRACE="1")
+        self.click(COMMAND1)
+        os.write(master, b"received\r")
+        self.save_until(b"received\r\n")
+        self.click(COMMAND3)
+        self.assert_program_ends()
 
 
 class NoDisplayTest(unittest.TestCase):

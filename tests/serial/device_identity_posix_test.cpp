@@ -36,6 +36,10 @@ protected:
                 const std::string& serial) {
         const fs::path dir = root_ / "devices" / folder;
         fs::create_directories(dir);
+        const fs::path bus = root_ / "bus" / "usb" / "devices";
+        fs::create_directories(bus);
+        fs::create_directory_symlink(fs::path("../../../devices") / folder,
+                                     bus / fs::path(folder).filename());
         std::ofstream(dir / "idVendor") << vendor << "\n";
         std::ofstream(dir / "idProduct") << product << "\n";
         if (!serial.empty()) {
@@ -71,9 +75,9 @@ TEST_F(FakeSysfs, EachKindOfDeviceHasItsKey) {
         {4,
          64,
          {false, "device /devices/platform/serial8250/serial8250:0/serial8250:0.0/tty/ttyS0"}},
-        {200, 7, {false, "char 200:7"}},  // nothing under /sys
-        {136, 5, {true, ""}},             // /dev/pts/5
-        {3, 1, {true, ""}},               // a BSD pseudo-terminal
+        {200, 7, {false, ""}},  // nothing under /sys but its number: no identity
+        {136, 5, {true, ""}},   // /dev/pts/5
+        {3, 1, {true, ""}},     // a BSD pseudo-terminal
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Identify(c.major, c.minor), c.expected) << c.major << ":" << c.minor;
@@ -103,12 +107,29 @@ TEST_F(FakeSysfs, AReturningAdapterIsTheSameOnlyByWhatTellsItApart) {
     EXPECT_FALSE(SameDevice(ch340, Identify(188, 1)));
 }
 
+// Two boards whose chips carry the same factory serial number: while both are plugged in, each
+// is told apart by its socket, so neither is taken for the other.
+TEST_F(FakeSysfs, ASerialNumberTwoAdaptersShareCountsAsNone) {
+    const std::string bus = "pci0000:00/usb1/";
+    AddUsb(bus + "1-1", "10c4", "ea60", "0001");
+    AddTty("188:0", bus + "1-1/1-1:1.0/ttyUSB0/tty/ttyUSB0");
+    AddUsb(bus + "1-2", "10c4", "ea60", "0001");
+    AddTty("188:1", bus + "1-2/1-2:1.0/ttyUSB1/tty/ttyUSB1");
+    AddUsb(bus + "1-3", "10c4", "ea60", "0002");
+    AddTty("188:2", bus + "1-3/1-3:1.0/ttyUSB2/tty/ttyUSB2");
+    const DeviceIdentity first = Identify(188, 0);
+    EXPECT_EQ(first.key, "usb 10c4:ea60 at 1-1 interface 1.0");
+    EXPECT_EQ(Identify(188, 1).key, "usb 10c4:ea60 at 1-2 interface 1.0");
+    EXPECT_EQ(Identify(188, 2).key, "usb 10c4:ea60 serial 0002 interface 1.0");
+    EXPECT_FALSE(SameDevice(first, Identify(188, 1)));
+}
+
 TEST(DeviceIdentity, APseudoTerminalOrAnUnknownDeviceIsNeverTheSameAgain) {
     const DeviceIdentity pty{true, ""};
     EXPECT_FALSE(SameDevice(pty, pty));
     EXPECT_FALSE(SameDevice({false, ""}, {false, ""}));
-    EXPECT_TRUE(SameDevice({false, "char 4:64"}, {false, "char 4:64"}));
-    EXPECT_FALSE(SameDevice({false, "char 4:64"}, {false, "char 4:65"}));
+    EXPECT_TRUE(SameDevice({false, "usb 0403:6001 at 1-1 interface 1.0"},
+                           {false, "usb 0403:6001 at 1-1 interface 1.0"}));
 }
 
 TEST(DeviceKind, ConsolesAndPseudoTerminalsByTheirNumbers) {

@@ -19,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "error_stream.h"
 #include "line_settings.h"
 #include "port_slot.h"
 #include "pty_pair.h"
@@ -50,6 +51,8 @@ protected:
             std::filesystem::temp_directory_path() / ("korvel-replug-" + std::to_string(getpid()));
         std::filesystem::create_directories(folder_);
         link_ = (folder_ / "com1").string();
+        // The writer of the trace's lines starts once and stays: no port's thread.
+        StandardErrorStream().Start();
         threads_ = test::BaselineThreadCount();
     }
     void TearDown() override {

@@ -6,6 +6,7 @@
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -173,8 +174,19 @@ public:
     StderrCapture(const StderrCapture&) = delete;
     StderrCapture& operator=(const StderrCapture&) = delete;
 
-    // What was written, one entry per line; the stream is the test's again.
+    // What was written, one entry per line; the stream is the test's again. The library writes
+    // its lines on a thread of its own, so this first waits until nothing more comes for a
+    // moment.
     std::vector<std::string> Take() {
+        const auto size = [this] {
+            struct stat status {};
+            fstat(fileno(file_), &status);
+            return status.st_size;
+        };
+        for (off_t before = -1; before != size();) {
+            before = size();
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        }
         Restore();
         std::vector<std::string> lines;
         std::rewind(file_);

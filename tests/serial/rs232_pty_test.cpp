@@ -18,6 +18,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <fstream>
 #include <functional>
 #include <initializer_list>
 #include <memory>
@@ -36,24 +37,33 @@ namespace {
 using namespace std::chrono_literals;
 
 // The nice values of this process's threads other than the calling one, which differ from `own`.
-std::vector<int> OtherNiceValues(int own) {
-    std::vector<int> values;
+// The ids of this process's threads.
+std::vector<id_t> ThreadIds() {
+    std::vector<id_t> ids;
     DIR* dir = opendir("/proc/self/task");
     if (dir == nullptr) {
-        return values;
+        return ids;
     }
     while (const dirent* entry = readdir(dir)) {
-        if (entry->d_name[0] == '.') {
-            continue;
-        }
-        const auto tid = static_cast<id_t>(std::stol(entry->d_name));
-        errno = 0;
-        const int nice = getpriority(PRIO_PROCESS, tid);
-        if (tid != static_cast<id_t>(gettid()) && errno == 0 && nice != own) {
-            values.push_back(nice);
+        if (entry->d_name[0] != '.') {
+            ids.push_back(static_cast<id_t>(std::stol(entry->d_name)));
         }
     }
     closedir(dir);
+    return ids;
+}
+
+// The nice values other than `own` of the threads not in `earlier`.
+std::vector<int> OtherNiceValues(int own, const std::vector<id_t>& earlier) {
+    std::vector<int> values;
+    for (const id_t tid : ThreadIds()) {
+        errno = 0;
+        const int nice = getpriority(PRIO_PROCESS, tid);
+        if (std::find(earlier.begin(), earlier.end(), tid) == earlier.end() && errno == 0 &&
+            nice != own) {
+            values.push_back(nice);
+        }
+    }
     return values;
 }
 
@@ -114,6 +124,13 @@ class Rs232Pty : public ::testing::Test {
 protected:
     void SetUp() override {
         setenv("RS232_COM1", pty_.SlavePath().c_str(), 1);
+        // The library's writer of the standard error stream starts at its first line and stays
+        // as long as the library: no port's. A line about port 0 starts it before the count.
+        static const bool writerStarted = [] {
+            test::StderrCapture quiet;
+            return OPENCOM(0, 9600, 0, 8, 0, 100, 1) == 0 && !quiet.Take().empty();
+        }();
+        ASSERT_TRUE(writerStarted);
         threads_ = test::BaselineThreadCount();
         descriptors_ = test::DescriptorCount();
     }
@@ -554,11 +571,20 @@ TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
     ASSERT_NE(WEXITSTATUS(status), 2) << "no controlling terminal for the child";
     EXPECT_EQ(WEXITSTATUS(status), 0) << "the program's own terminal was opened";
 
-    for (const char* console : {"/dev/console", "/dev/tty"}) {
-        if (access(console, F_OK) != 0) {
+    // And the kernel's console where it is a serial line (console=ttyS0, as on many servers).
+    std::vector<std::string> consoles = {"/dev/console", "/dev/tty"};
+    std::ifstream listed("/proc/consoles");
+    for (std::string name; listed >> name;) {
+        if (name.starts_with("ttyS") || name.starts_with("ttyUSB") || name.starts_with("ttyAMA")) {
+            consoles.push_back("/dev/" + name);
+        }
+        listed.ignore(1000, '\n');
+    }
+    for (const std::string& console : consoles) {
+        if (access(console.c_str(), F_OK) != 0) {
             continue;
         }
-        setenv("RS232_COM2", console, 1);
+        setenv("RS232_COM2", console.c_str(), 1);
         test::StderrCapture capture;
         EXPECT_EQ(Open(2), 0) << console;
         EXPECT_GE(test::FindLine(capture.Take(), "a console, not a serial port"), 0) << console;
@@ -572,10 +598,11 @@ TEST_F(Rs232Pty, ItsOwnTerminalAndConsolesAreRefused) {
 // first; the bytes wait in the kernel meanwhile.
 TEST_F(Rs232Pty, ReaderThreadRunsBelowTheProgramsPriority) {
     const int own = getpriority(PRIO_PROCESS, static_cast<id_t>(gettid()));
+    const std::vector<id_t> earlier = ThreadIds();  // the library's own writer among them
     ASSERT_EQ(Open(), 1);
     std::vector<int> lowered;
     for (int tries = 0; tries < 200 && lowered.empty(); ++tries) {
-        lowered = OtherNiceValues(own);  // the thread lowers itself as it starts
+        lowered = OtherNiceValues(own, earlier);  // the thread lowers itself as it starts
         std::this_thread::sleep_for(10ms);
     }
     EXPECT_EQ(lowered, std::vector<int>{std::min(own + 10, 19)});

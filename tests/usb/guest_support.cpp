@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -230,6 +231,17 @@ StderrCapture::~StderrCapture() {
 
 std::string StderrCapture::Text() const {
     std::fflush(stderr);
+    // The library writes its lines on a thread of its own: what it has queued is in once the
+    // file stops growing for a moment.
+    const auto size = [this] {
+        struct stat status {};
+        fstat(file_, &status);
+        return status.st_size;
+    };
+    for (off_t before = -1; before != size();) {
+        before = size();
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     std::string text;
     char buffer[4096];
     for (off_t at = 0;;) {

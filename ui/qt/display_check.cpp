@@ -1,7 +1,9 @@
 #include "display_check.h"
 
-#include <cstdio>
+#include <chrono>
 #include <cstdlib>
+
+#include "message_stream.h"
 
 namespace korvel::ui {
 
@@ -51,10 +53,9 @@ void DisplayCheck::Handle(QtMsgType type, const QMessageLogContext& context,
     DisplayCheck& check = *active;
     if (type == QtFatalMsg) {
         const QString display = qEnvironmentVariable("DISPLAY");
-        const QByteArray line =
-            FailureLine(message, check.displayUnreachable_, display).toLocal8Bit() + '\n';
-        std::fputs(line.constData(), stderr);
-        std::fflush(stderr);
+        MessageStream& stream = MessageStream::Instance();
+        stream.Write(FailureLine(message, check.displayUnreachable_, display).toStdString());
+        stream.WaitUntilWritten(std::chrono::seconds(1));
         // Nothing is open yet that would need closing; Qt's abort would only add a core dump.
         std::_Exit(1);
     }

@@ -13,6 +13,8 @@
 
 #include "accessible_factory.h"
 #include "cp1250_text.h"
+#include "pane_full_text.h"
+#include "plain_text.h"
 #include "port_box_tip.h"
 #include "receive_pane.h"
 #include "send_pane.h"
@@ -231,14 +233,17 @@ void Form1::OpenPortClicked() {
     const core::Terminal::OpenStatus status = terminal_.OpenPort(texts);
     SetCaption(statusLabel_, FromCp1250(status.text));
     // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
-    statusLabel_->setToolTip(QString::fromStdString(status.reason));
+    statusLabel_->setToolTip(PlainTextTooltip(QString::fromStdString(status.reason)));
 }
 
 void Form1::SaveCaptureClicked() {
     const core::SaveResult result = terminal_.SaveCapture();
     if (!result.ok) {
-        QMessageBox::warning(this, QStringLiteral("Uložení se nezdařilo"),
-                             QString::fromStdString(result.message));
+        // The message holds a path and the system's words: shown as written, never as markup.
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Uložení se nezdařilo"),
+                        QString::fromStdString(result.message), QMessageBox::Ok, this);
+        box.setTextFormat(Qt::PlainText);
+        box.exec();
     }
 }
 
@@ -246,6 +251,19 @@ void Form1::Tick() {
     const core::TickAction action = terminal_.Tick();
     if (action.repaint != core::PaneRepaint::kNone) {
         receivePane_->ContentAppended(action.repaint == core::PaneRepaint::kNow);
+    }
+    if (action.paneFull) {
+        // Not modal: saving and clearing, which the message asks for, stay within reach.
+        auto* box = new QMessageBox(
+            QMessageBox::Information,
+            QString::fromUtf8(core::kPaneFullTitle.data(), core::kPaneFullTitle.size()),
+            QString::fromUtf8(core::kPaneFullText.data(), core::kPaneFullText.size()),
+            QMessageBox::Ok, this);
+        box->setObjectName(QStringLiteral("PaneFull"));
+        box->setAccessibleName(box->windowTitle());
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->setModal(false);
+        box->show();
     }
     if (action.nextSliceSoon) {
         // Restarting a pending timer keeps a single chain of slices.

@@ -15,7 +15,7 @@ namespace korvel::ui {
 
 namespace {
 
-constexpr std::array<int, 3> kQuitSignals{SIGTERM, SIGHUP, SIGINT};
+constexpr std::array<int, 4> kQuitSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
 
 // The writing end, for the handler; -1 while no object listens.
 volatile std::sig_atomic_t writeEnd = -1;

@@ -10,6 +10,7 @@
 #include "control_ids.h"
 #include "controls.h"
 #include "frame_window.h"
+#include "pane_full_text.h"
 #include "receive_pane.h"
 #include "system_text_win.h"
 
@@ -380,6 +381,10 @@ void Form1::Tick() {
     if (action.nextSliceSoon) {
         // Setting the timer again replaces a pending one: a single chain of slices.
         SetTimer(hwnd_, kSliceTimerId, static_cast<UINT>(core::kNextSliceDelay.count()), nullptr);
+    }
+    if (action.paneFull) {
+        MessageBoxW(hwnd_, platform::Widen(core::kPaneFullText).c_str(),
+                    platform::Widen(core::kPaneFullTitle).c_str(), MB_OK | MB_ICONINFORMATION);
     }
 }
 

@@ -7,6 +7,9 @@
 #include "terminal.h"
 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE /*previous*/, PWSTR /*commandLine*/, int show) {
+    // Held while the program runs, so that its installer and uninstaller can tell (the same name
+    // is in packaging/windows/korvel.nsi.in); the system lets go of it when the program ends.
+    [[maybe_unused]] const HANDLE running = CreateMutexW(nullptr, FALSE, L"KORVEL.running");
     korvel::serial::Rs232Loader library(korvel::serial::kLibraryName,
                                         korvel::serial::ProgramFolder());
     if (!library.Loaded()) {

@@ -1,7 +1,8 @@
 """The Windows packages under Wine, in a throwaway prefix with COM1 on a pseudo-terminal:
 korvel-<version>-setup.exe installed silently over an older version, the program started from its
-Start-menu shortcut and saving DATA.TXT in Documents\\KORVEL, installed again over itself, and
-uninstalled; the installer's language; and the portable zip unpacked and run.
+Start-menu shortcut and saving DATA.TXT in Documents\\KORVEL, installed again over itself, refused
+while the program runs, and uninstalled; the installer's language; and the portable zip unpacked
+and run.
 
 Run through scripts/test, or by hand after scripts/build-windows and
 `cmake --build build-win --target korvel_probe`:
@@ -317,6 +318,27 @@ class InstallTest(unittest.TestCase, KorvelWindow):
         self.start_from_shortcut()
         self.open_com1()
         self.assertEqual(self.type_65_enter(), b"A")
+        self.quit()
+
+    def test_3b_while_it_runs_setup_and_uninstall_change_nothing(self):
+        files = [os.path.join(self.paths.unix_install, name)
+                 for name in PROGRAM_FILES + ["uninstall.exe"]]
+        for path in files:  # a file written again would show a new time
+            os.utime(path, (1_000_000_000, 1_000_000_000))
+        entry = registry_values(ENTRY)
+        # Run in place (_?=), the uninstaller's own status comes back; otherwise it goes on from
+        # a copy of itself whose status nobody sees.
+        uninstall = [self.paths.install + "\\uninstall.exe", "/S", f"_?={self.paths.install}"]
+
+        self.start_from_shortcut()
+        for command in ([SETUP, "/S"], uninstall):
+            with self.subTest(command=command[0]):
+                result = wine.run(command, timeout=300, display=xvfb.display)
+                self.assertEqual(result.returncode, 2, "a silent run ends with a failure")
+                for path in files:
+                    self.assertEqual(os.stat(path).st_mtime, 1_000_000_000, path)
+                self.assertEqual(registry_values(ENTRY), entry)
+                self.assertTrue(os.path.exists(self.paths.unix_shortcut))
         self.quit()
 
     def test_4_silent_uninstall_removes_the_program_and_keeps_the_data(self):

@@ -92,6 +92,17 @@ private:
     QWidget* widget_;
 };
 
+// What a label's tooltip shows: Qt takes a text that looks like markup for rich text.
+QString ShownTooltip(const QLabel* label) {
+    const QString tip = label->toolTip();
+    if (!Qt::mightBeRichText(tip)) {
+        return tip;
+    }
+    QTextDocument document;
+    document.setHtml(tip);
+    return document.toPlainText();
+}
+
 }  // namespace
 
 class Form1Test : public QObject {
@@ -371,7 +382,14 @@ private slots:
         window_->library.openFailure = {korvel::core::OpenFailureReason::kPermission, "dialout"};
         window_->Click("Command1");
         QCOMPARE(label->text(), QString("COM CHYBA"));
-        QCOMPARE(label->toolTip(), QString("Přístup odepřen: uživatel není ve skupině dialout"));
+        QCOMPARE(ShownTooltip(label), QString("Přístup odepřen: uživatel není ve skupině dialout"));
+
+        // Another user's program names itself as it likes: shown as written, never as markup.
+        window_->library.openFailure = {korvel::core::OpenFailureReason::kHeld,
+                                        "<h1>KORVEL</h1><img src=a>\x1b[2J"};
+        window_->Click("Command1");
+        QCOMPARE(ShownTooltip(label),
+                 QString("Port používá jiný program (<h1>KORVEL</h1><img src=a>\\x1b[2J)"));
 
         window_->library.openResult = 1;
         window_->Click("Command1");
@@ -424,7 +442,7 @@ private slots:
         window_->library.openFailure = {korvel::core::OpenFailureReason::kNoDevice, ""};
         window_->library.portOverview = "COM1 → (nic)";
         window_->Click("Command1");
-        QCOMPARE(window_->Child<QLabel>("Label1")->toolTip(),
+        QCOMPARE(ShownTooltip(window_->Child<QLabel>("Label1")),
                  QString::fromUtf8("Zařízení neexistuje\nCOM1 → (nic)"));
     }
 
@@ -593,7 +611,8 @@ private slots:
     }
 
     void failedSaveTellsTheUser() {
-        window_ = std::make_unique<Window>(QStringLiteral("missing/DATA.TXT"));
+        // A folder's name is shown as written, never as markup.
+        window_ = std::make_unique<Window>(QStringLiteral("<b>missing</b>/DATA.TXT"));
         window_->Click("Command1");
         window_->library.received = {65};
         QTRY_COMPARE(window_->Display(), std::string("A"));
@@ -602,13 +621,13 @@ private slots:
         QTimer closer;
         connect(&closer, &QTimer::timeout, this, [&] {
             if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
-                shown = box->text();
+                shown = box->textFormat() == Qt::PlainText ? box->text() : QString();
                 box->accept();
             }
         });
         closer.start(10);
         window_->Click("Command6");
-        QVERIFY(!shown.isEmpty());
+        QVERIFY2(shown.contains(QStringLiteral("<b>missing</b>/DATA.TXT")), qPrintable(shown));
         QCOMPARE(window_->Display(), std::string("A"));
         QVERIFY(!QFile::exists(window_->capturePath));
     }

@@ -9,8 +9,8 @@ using korvel::ui::QuitSignals;
 using korvel::ui::test::Window;
 using Call = korvel::test::LibraryCall;
 
-// SIGTERM, SIGHUP and SIGINT reach the window as a quit request on its own thread: the close
-// sequence runs there, once, and not inside the signal handler.
+// SIGTERM, SIGHUP, SIGINT and SIGQUIT reach the window as a quit request on its own thread: the
+// close sequence runs there, once, and not inside the signal handler.
 class QuitSignalsTest : public QObject {
     Q_OBJECT
 
@@ -20,7 +20,8 @@ private slots:
         QTest::addColumn<int>("second");
         QTest::newRow("SIGTERM, then SIGHUP") << SIGTERM << SIGHUP;
         QTest::newRow("SIGHUP, then SIGINT") << SIGHUP << SIGINT;
-        QTest::newRow("SIGINT, then SIGTERM") << SIGINT << SIGTERM;
+        QTest::newRow("SIGINT, then SIGQUIT") << SIGINT << SIGQUIT;
+        QTest::newRow("SIGQUIT, then SIGTERM") << SIGQUIT << SIGTERM;
     }
 
     void quitSequenceOnce() {
