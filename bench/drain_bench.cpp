@@ -9,8 +9,8 @@
 #include <string>
 
 #include "display_store.h"
+#include "null_library.h"
 #include "receive_poller.h"
-#include "serial_library.h"
 
 namespace {
 
@@ -31,19 +31,11 @@ std::string SensorLines(std::size_t size, std::size_t lineLength) {
 }
 
 // Serves one buffer byte by byte, as the library serves its receive buffer.
-class BufferLibrary final : public korvel::core::SerialLibrary {
+class BufferLibrary final : public korvel::bench::NullLibrary {
 public:
     explicit BufferLibrary(const std::string& bytes) : bytes_(bytes) {}
     void Rewind() { next_ = 0; }
 
-    std::int16_t OPENCOM(std::int16_t, std::int32_t, std::int16_t, std::int16_t, std::int16_t,
-                         std::int16_t, std::int16_t) override {
-        return 1;
-    }
-    void CLOSECOM(std::int16_t) override {}
-    void DTR(std::int16_t, std::int16_t) override {}
-    void RTS(std::int16_t, std::int16_t) override {}
-    void SENDBYTE(std::int16_t, std::int16_t) override {}
     std::int16_t READBYTE(std::int16_t) override {
         if (next_ == bytes_.size()) {
             return -1;

@@ -17,8 +17,8 @@
 #include <string>
 
 #include "display_store.h"
+#include "null_library.h"
 #include "receive_poller.h"
-#include "serial_library.h"
 
 namespace {
 
@@ -26,18 +26,10 @@ constexpr std::size_t kNoLineBreak = 0;
 
 // Serves `total` bytes of lines `lineLength` long (CR LF included), made on the fly so that no
 // input buffer adds to the figure.
-class LineLibrary final : public korvel::core::SerialLibrary {
+class LineLibrary final : public korvel::bench::NullLibrary {
 public:
     LineLibrary(std::size_t lineLength, std::size_t total) : length_(lineLength), left_(total) {}
 
-    std::int16_t OPENCOM(std::int16_t, std::int32_t, std::int16_t, std::int16_t, std::int16_t,
-                         std::int16_t, std::int16_t) override {
-        return 1;
-    }
-    void CLOSECOM(std::int16_t) override {}
-    void DTR(std::int16_t, std::int16_t) override {}
-    void RTS(std::int16_t, std::int16_t) override {}
-    void SENDBYTE(std::int16_t, std::int16_t) override {}
     std::int16_t READBYTE(std::int16_t) override {
         if (left_ == 0) {
             return -1;

@@ -58,14 +58,14 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "tests", "e2e"))
 
-from e2e_support import Screen, Xvfb, start, stop_process, wait_until  # noqa: E402
+from e2e_support import (CAPTURE_HEADER as HEADER, Screen, Xvfb, displayed, start,  # noqa: E402
+                         stop_process, wait_until)
 from window_ping import WindowPinger  # noqa: E402
 
 MB = 1 << 20
 TICKS = os.sysconf("SC_CLK_TCK")
 COMMAND1 = (8 + 16 + 73 // 2, 192 + 25 // 2)   # "Otevřít COM", in the window's client area
 COMMAND6 = (8 + 16 + 97 // 2, 280 + 49 // 2)   # "ULOŽIT ČTENÍ Z PICAXE"
-HEADER = re.compile(rb"Z\xe1pis : \d\d:\d\d:\d\d\r\n")
 BUSY_NS = 300_000  # window-thread CPU in one sample that counts as work, not an idle tick
 # Between ticks that drain, the window thread still wakes now and then for a few hundred
 # microseconds (a ping, a timer); a stretch of work with less CPU than this in all did not drain.
@@ -88,11 +88,6 @@ def stream_file(path):
 def sent_bytes(pattern, count):
     whole, part = divmod(count, len(pattern))
     return pattern * whole + pattern[:part]
-
-
-def displayed(received):
-    """The pane's text for the received bytes: CR becomes CR LF, LF is dropped."""
-    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
 
 
 class Proc:

@@ -7,8 +7,8 @@ are Wine figures: Wine's serial layer and its GDI stand between the program and 
 they say how the program behaves, not how fast it is on Windows. It builds nothing: build first,
 
     scripts/build-windows
-    cmake --build build-win --target korvel_probe
-    cmake -S . -B build && cmake --build build --target korvel-device
+    cmake --build --preset win --target korvel_probe
+    cmake --preset default && cmake --build --preset default --target korvel-device
     bench/wine_throughput.py
 
 How each figure is taken (MB is 2^20 bytes):

@@ -81,8 +81,9 @@ TEST(OpenFailureText, ALibraryWithoutReasonsGivesNone) {
     test::FixedClock clock;
     Terminal terminal(library, clock, "DATA.TXT");
     const SettingTexts texts = {"1", "1200", "0", "8", "0", "1"};
-    EXPECT_EQ(terminal.OpenPort(texts), kStatusFailed);
-    EXPECT_EQ(terminal.OpenFailureText(texts), "");
+    const Terminal::OpenStatus status = terminal.OpenPort(texts);
+    EXPECT_EQ(status.text, kStatusFailed);
+    EXPECT_EQ(status.reason, "");
 }
 
 }  // namespace

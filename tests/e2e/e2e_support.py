@@ -24,6 +24,29 @@ COMMAND3 = (408 + 73 // 2, 368 + 41 // 2)    # "Ukončit program"
 TEXT1 = (128 + 81 // 2, 48 + 305 // 2)       # the send pane
 
 
+# The header of each record in DATA.TXT: "Zápis : HH:MM:SS" in Windows-1250, CR LF.
+CAPTURE_HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
+
+
+def displayed(received):
+    """What the receive pane holds for the received bytes: CR becomes CR LF, LF is dropped."""
+    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
+
+
+def capture_records(data):
+    """Splits DATA.TXT into the texts of its records, checking each header and line end."""
+    starts = [m.start() for m in CAPTURE_HEADER.finditer(data)]
+    if not starts or starts[0] != 0:
+        raise AssertionError(f"DATA.TXT does not start with a record header: {data[:40]!r}")
+    texts = []
+    for begin, end in zip(starts, starts[1:] + [len(data)]):
+        record = data[begin:end]
+        if not record.endswith(b"\r\n"):
+            raise AssertionError(f"a record does not end its line: {record[-20:]!r}")
+        texts.append(record[CAPTURE_HEADER.match(record).end():-2])
+    return texts
+
+
 def program_environment(display, port_path, runtime_dir):
     """The environment for the program on the private X server, with COM1 naming port_path.
     LD_LIBRARY_PATH is dropped, so the program finds its serial library as it would for a user."""

@@ -2,7 +2,6 @@
 library on a pseudo-terminal (RS232_COM1 names the device end the program opens)."""
 
 import os
-import re
 import signal
 import subprocess
 import tempfile
@@ -11,8 +10,9 @@ import time
 import unittest
 
 from e2e_support import (COMMAND1, COMMAND3, COMMAND6, FRAME, TEXT1, HarnessError, Screen,
-                         VirtualDevice, Xvfb, program_environment, read_available, read_exactly,
-                         required_program, start, stop_process, wait_until)
+                         VirtualDevice, Xvfb, capture_records, displayed, program_environment,
+                         read_available, read_exactly, required_program, start, stop_process,
+                         wait_until)
 from window_ping import WindowPinger
 
 PROGRAM = required_program("KORVEL_PROGRAM")
@@ -20,29 +20,7 @@ DEVICE = required_program("KORVEL_DEVICE")
 # A librs232.so that logs each call to the file KORVEL_CALL_LOG names.
 CALL_LOG_LIBRARY = os.environ.get("KORVEL_CALL_LOG_LIBRARY")
 
-HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
 SLOW = 90  # seconds for anything that needs the program to start or answer (sanitizer builds)
-
-
-def displayed(received):
-    """What the receive pane holds for the received bytes: CR becomes CR LF, LF is dropped."""
-    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
-
-
-def capture_records(data):
-    """Splits DATA.TXT into the texts of its records, checking each header."""
-    starts = [m.start() for m in HEADER.finditer(data)]
-    if not starts or starts[0] != 0:
-        raise AssertionError(f"DATA.TXT does not start with a record header: {data[:40]!r}")
-    ends = starts[1:] + [len(data)]
-    texts = []
-    for start, end in zip(starts, ends):
-        record = data[start:end]
-        header = HEADER.match(record)
-        if not record.endswith(b"\r\n"):
-            raise AssertionError(f"a record does not end its line: {record[-20:]!r}")
-        texts.append(record[header.end():-2])
-    return texts
 
 
 class WindowSession(unittest.TestCase):

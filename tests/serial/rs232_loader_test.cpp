@@ -32,9 +32,9 @@ public:
         if (handle_ == nullptr) {
             throw std::runtime_error(std::string(library) + " is not loaded");
         }
-        calls_ = reinterpret_cast<const char* (*)()>(dlsym(handle_, "rs232_recorder_calls"));
+        calls_ = reinterpret_cast<const char* (*)()>(dlsym(handle_, "rs232_stand_in_calls"));
         setResult_ =
-            reinterpret_cast<void (*)(std::int16_t)>(dlsym(handle_, "rs232_recorder_set_result"));
+            reinterpret_cast<void (*)(std::int16_t)>(dlsym(handle_, "rs232_stand_in_set_result"));
         if (calls_ == nullptr || setResult_ == nullptr) {
             throw std::runtime_error("the stand-in lacks its query routines");
         }

@@ -234,6 +234,11 @@ int TwipsToPixels(int twips, int dpi) {
     return static_cast<int>(std::lround(static_cast<double>(twips) * dpi / 1440.0));
 }
 
+PixelRect Pixels(const TwipsRect& rect, int dpi) {
+    return {TwipsToPixels(rect.left, dpi), TwipsToPixels(rect.top, dpi),
+            TwipsToPixels(rect.width, dpi), TwipsToPixels(rect.height, dpi)};
+}
+
 int PointsToPixels(double points, int dpi) {
     return static_cast<int>(std::lround(points * dpi / 72.0));
 }

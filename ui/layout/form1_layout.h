@@ -125,6 +125,19 @@ std::array<Control, 14> TabOrder();
 
 // A length in twips (or a position) as pixels at `dpi` dots per inch, rounded to the nearest.
 int TwipsToPixels(int twips, int dpi);
+
+// A rectangle in pixels, as both windows place their controls.
+struct PixelRect {
+    int left = 0;
+    int top = 0;
+    int width = 0;
+    int height = 0;
+
+    friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+// The rectangle at `dpi`, its place and its size each rounded on its own: how both windows place
+// every control.
+PixelRect Pixels(const TwipsRect& rect, int dpi);
 // A font size in points as pixels at `dpi`, rounded to the nearest (for a font's cell height).
 int PointsToPixels(double points, int dpi);
 

@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QTimer>
 #include <QtMath>
-#include <chrono>
 
 #include "accessible_factory.h"
 #include "cp1250_text.h"
@@ -32,21 +31,13 @@ using layout::Control;
 using layout::ControlKind;
 using layout::ControlRow;
 
-// Between two slices of a long drain. A timer not yet due when a slice ends lets the event loop
-// first handle what arrived meanwhile (input, paints, a window manager's ping), so the window
-// answers within one slice. A zero-time timer does not promise that: Qt's GLib event loop may run
-// it before the window system's events, and a ping was seen waiting through two slices.
-constexpr std::chrono::milliseconds kNextSliceDelay{1};
-
 // The layout's twips are drawn for 96 dots per inch, 15 to the pixel; Qt scales its pixels for
 // screens of higher resolution itself.
 constexpr int kDesignDpi = 96;
 
 QRect Pixels(const layout::TwipsRect& rect) {
-    return {layout::TwipsToPixels(rect.left, kDesignDpi),
-            layout::TwipsToPixels(rect.top, kDesignDpi),
-            layout::TwipsToPixels(rect.width, kDesignDpi),
-            layout::TwipsToPixels(rect.height, kDesignDpi)};
+    const layout::PixelRect pixels = layout::Pixels(rect, kDesignDpi);
+    return {pixels.left, pixels.top, pixels.width, pixels.height};
 }
 
 QString Text(std::string_view utf8) {
@@ -143,7 +134,7 @@ Form1::Form1(core::Terminal& terminal, QWidget* parent) : QWidget(parent), termi
     drainTimer_ = new QTimer(this);
     drainTimer_->setSingleShot(true);
     drainTimer_->setTimerType(Qt::PreciseTimer);
-    drainTimer_->setInterval(kNextSliceDelay);
+    drainTimer_->setInterval(core::kNextSliceDelay);
     BindEvents();
     timer_->start();
     sendPane_->setFocus();
@@ -226,7 +217,7 @@ void Form1::BindEvents() {
     connect(sendPane_, &SendPane::Change, this,
             [this] { terminal_.SendTypedByte(sendPane_->Tail()); });
     connect(timer_, &QTimer::timeout, this, &Form1::Tick);
-    connect(drainTimer_, &QTimer::timeout, this, &Form1::DrainReceived);
+    connect(drainTimer_, &QTimer::timeout, this, &Form1::Tick);
     new PortBoxTip(settingBoxes_[0], [this] { return terminal_.PortOverview(); });
 }
 
@@ -237,12 +228,10 @@ void Form1::OpenPortClicked() {
         bytes[i] = ToCp1250(settingBoxes_[i]->currentText());
         texts[i] = bytes[i];
     }
-    const std::string_view status = terminal_.OpenPort(texts);
-    SetCaption(statusLabel_, FromCp1250(status));
+    const core::Terminal::OpenStatus status = terminal_.OpenPort(texts);
+    SetCaption(statusLabel_, FromCp1250(status.text));
     // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
-    statusLabel_->setToolTip(status == core::kStatusFailed
-                                 ? QString::fromStdString(terminal_.OpenFailureText(texts))
-                                 : QString());
+    statusLabel_->setToolTip(QString::fromStdString(status.reason));
 }
 
 void Form1::SaveCaptureClicked() {
@@ -254,18 +243,12 @@ void Form1::SaveCaptureClicked() {
 }
 
 void Form1::Tick() {
-    DrainReceived();
-}
-
-void Form1::DrainReceived() {
-    const core::PollResult result = terminal_.PollReceived();
-    if (result.bytesRead > 0) {
-        // A line break shows at once; other bytes show with the next repaint.
-        receivePane_->ContentAppended(result.lineBreak);
+    const core::TickAction action = terminal_.Tick();
+    if (action.repaint != core::PaneRepaint::kNone) {
+        receivePane_->ContentAppended(action.repaint == core::PaneRepaint::kNow);
     }
-    if (result.budgetUsed) {
-        // The next slice follows at once rather than at the next tick, so the display keeps up
-        // with the drain's own speed; restarting a pending timer keeps a single chain.
+    if (action.nextSliceSoon) {
+        // Restarting a pending timer keeps a single chain of slices.
         drainTimer_->start();
     }
 }
@@ -290,21 +273,17 @@ void Form1::QuitProgram() {
 }
 
 void Form1::Quit(int exitStatus) {
-    CloseOnce();
+    Shutdown();
     // exit(), not quit(): quit() would close the window and run the close sequence again.
     QCoreApplication::exit(exitStatus);
 }
 
 void Form1::closeEvent(QCloseEvent* event) {
-    CloseOnce();
+    Shutdown();
     event->accept();
 }
 
-void Form1::CloseOnce() {
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
+void Form1::Shutdown() {
     timer_->stop();
     drainTimer_->stop();
     terminal_.Shutdown();

@@ -41,16 +41,15 @@ private:
 
     void OpenPortClicked();
     void SaveCaptureClicked();
+    // A tick of Timer1, or a slice of a drain that goes on after its tick: the terminal says
+    // whether the pane repaints now or later and whether the next slice follows at once.
     void Tick();
-    // One slice of the receive drain, at most the poller's time budget; while bytes still wait
-    // after it, the next slice follows once the event loop has handled what is waiting.
-    void DrainReceived();
     void ClearSendPane();
     void ClearReceivePane();
     void ClearBothPanes();
     void QuitProgram();
-    // Runs the close sequence unless it already ran.
-    void CloseOnce();
+    // The timers stop, and the terminal runs the close sequence (the first time only).
+    void Shutdown();
     // The control built for a row of the layout table.
     template <typename Widget>
     Widget* Find(layout::Control control) const {
@@ -58,7 +57,6 @@ private:
     }
 
     core::Terminal& terminal_;
-    bool closed_ = false;
 
     std::array<QWidget*, layout::kControlCount> controls_{};
     QFrame* frame_ = nullptr;

@@ -27,15 +27,15 @@ using core::SendTail;
 using core::ToCp1250;
 
 constexpr UINT_PTR kTimerId = 1;
+// The next slice of a drain that went on after its tick. A timer's message comes after the
+// input and the paints waiting in the queue, so the window answers between two slices.
+constexpr UINT_PTR kSliceTimerId = 2;
 constexpr DWORD kWindowStyle = WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN;
 constexpr int kIconId = 1;
 
 RECT Pixels(const layout::TwipsRect& rect, UINT dpi) {
-    const int d = static_cast<int>(dpi);
-    const int left = layout::TwipsToPixels(rect.left, d);
-    const int top = layout::TwipsToPixels(rect.top, d);
-    return {left, top, left + layout::TwipsToPixels(rect.width, d),
-            top + layout::TwipsToPixels(rect.height, d)};
+    const layout::PixelRect pixels = layout::Pixels(rect, static_cast<int>(dpi));
+    return {pixels.left, pixels.top, pixels.left + pixels.width, pixels.top + pixels.height};
 }
 
 std::u16string AsUtf16(std::wstring_view text) {
@@ -149,18 +149,43 @@ LRESULT Form1::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return AnswerGetObject(hwnd_, wParam, lParam,
                                    {platform::Widen(layout::Window().accessibleName), 0, 0, {}});
         case WM_TIMER:
-            if (wParam == kTimerId) {
+            if (wParam == kSliceTimerId) {
+                KillTimer(hwnd_, kSliceTimerId);  // one slice per request
+            }
+            if (wParam == kTimerId || wParam == kSliceTimerId) {
                 Tick();
             }
+            return 0;
+        case WM_ACTIVATE:
+            // Leaving, the control with the focus is noted; coming back (Alt+Tab, the taskbar, a
+            // message box closed), the system gives the focus to Form1 itself, and WM_SETFOCUS
+            // hands it on to that control, as a dialog box does.
+            if (LOWORD(wParam) == WA_INACTIVE) {
+                NoteFocus();
+            }
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
+        case WM_SETFOCUS:
+            RestoreFocus();
             return 0;
         case WM_CLOSE:
             // The close box, the system menu or Alt+F4: the close sequence, then the window goes;
             // the closing is never refused.
-            CloseOnce();
+            terminal_.Shutdown();
             DestroyWindow(hwnd_);
+            return 0;
+        case WM_QUERYENDSESSION:
+            return TRUE;  // a logoff or shutdown is never refused
+        case WM_ENDSESSION:
+            // The session ends: the system may end the process as soon as this returns, so the
+            // close sequence runs now, as for the close box, and the window goes.
+            if (wParam != FALSE) {
+                terminal_.Shutdown();
+                DestroyWindow(hwnd_);
+            }
             return 0;
         case WM_DESTROY:
             KillTimer(hwnd_, kTimerId);
+            KillTimer(hwnd_, kSliceTimerId);
             PostQuitMessage(0);
             return 0;
         case WM_NCDESTROY:
@@ -296,12 +321,11 @@ void Form1::OpenPortClicked() {
         bytes[i] = ToCp1250(AsUtf16(WindowText(settingBoxes_[i])));
         texts[i] = bytes[i];
     }
-    const std::string_view result = terminal_.OpenPort(texts);
-    const std::wstring status = AsWide(FromCp1250(result));
-    SetWindowTextW(statusLabel_, status.c_str());
+    const core::Terminal::OpenStatus status = terminal_.OpenPort(texts);
+    SetWindowTextW(statusLabel_, AsWide(FromCp1250(status.text)).c_str());
     FitLabel(statusLabel_);
     // Label1 keeps the designed text; the reason, when the library knows one, is its tooltip.
-    SetStatusTip(result == core::kStatusFailed ? terminal_.OpenFailureText(texts) : std::string());
+    SetStatusTip(status.reason);
 }
 
 void Form1::MakeStatusTip(HINSTANCE instance) {
@@ -340,18 +364,38 @@ void Form1::SetStatusTip(const std::string& utf8) {
 void Form1::SaveCaptureClicked() {
     const core::SaveResult result = terminal_.SaveCapture();
     if (!result.ok) {
+        // The box disables the window, which takes the focus from its control before the window
+        // is left: so the control is noted now.
+        NoteFocus();
         MessageBoxW(hwnd_, platform::Widen(result.message).c_str(), L"Uložení se nezdařilo",
                     MB_OK | MB_ICONWARNING);
     }
 }
 
 void Form1::Tick() {
-    if (ended_) {
-        return;
+    const core::TickAction action = terminal_.Tick();
+    if (action.repaint != core::PaneRepaint::kNone) {
+        receivePane_->ContentAppended(action.repaint == core::PaneRepaint::kNow);
     }
-    const core::PollResult result = terminal_.PollReceived();
-    if (result.bytesRead > 0) {
-        receivePane_->ContentAppended(result.lineBreak);
+    if (action.nextSliceSoon) {
+        // Setting the timer again replaces a pending one: a single chain of slices.
+        SetTimer(hwnd_, kSliceTimerId, static_cast<UINT>(core::kNextSliceDelay.count()), nullptr);
+    }
+}
+
+void Form1::NoteFocus() {
+    HWND focus = GetFocus();
+    if (focus != nullptr && IsChild(hwnd_, focus)) {
+        lastFocus_ = focus;
+    }
+}
+
+// The control noted when the window was left; the send pane, where the focus starts, when none
+// was.
+void Form1::RestoreFocus() {
+    HWND target = lastFocus_ != nullptr && IsWindow(lastFocus_) ? lastFocus_ : sendPane_;
+    if (target != nullptr && IsWindowEnabled(target) != FALSE) {
+        SetFocus(target);
     }
 }
 
@@ -399,18 +443,11 @@ void Form1::ClearBothPanes() {
 // Ends at once: the message loop stops before any further tick or event, and the window goes
 // without WM_CLOSE, so the close sequence does not run again.
 void Form1::QuitProgram() {
-    CloseOnce();
+    terminal_.Shutdown();
     KillTimer(hwnd_, kTimerId);
+    KillTimer(hwnd_, kSliceTimerId);
     ended_ = true;
     PostQuitMessage(0);
-}
-
-void Form1::CloseOnce() {
-    if (closed_) {
-        return;
-    }
-    closed_ = true;
-    terminal_.Shutdown();
 }
 
 }  // namespace korvel::ui

@@ -52,7 +52,12 @@ private:
     void Command(int id, int code);
     void OpenPortClicked();
     void SaveCaptureClicked();
+    // A tick of Timer1, or a slice of a drain that goes on after its tick: the terminal says
+    // whether the pane repaints now or later and whether the next slice follows at once.
     void Tick();
+    // The control with the focus when the window is left, and the focus given back to it.
+    void NoteFocus();
+    void RestoreFocus();
     void SendPaneChanged();
     // Sets the send pane's text, then runs the send rule once even where the control raises no
     // change for a text the program sets.
@@ -61,8 +66,6 @@ private:
     void ClearReceivePane();
     void ClearBothPanes();
     void QuitProgram();
-    // Runs the close sequence unless it already ran.
-    void CloseOnce();
 
     HWND ControlOf(layout::Control control) const {
         return controls_[static_cast<std::size_t>(control)];
@@ -71,7 +74,6 @@ private:
     core::Terminal& terminal_;
     HWND hwnd_ = nullptr;
     std::string error_;
-    bool closed_ = false;
     bool ended_ = false;
     bool sendPaneChanged_ = false;
     UINT dpi_ = 96;
@@ -84,6 +86,7 @@ private:
     HWND statusTip_ = nullptr;
     std::wstring statusTipText_;  // the tooltip keeps a pointer to it
     HWND sendPane_ = nullptr;
+    HWND lastFocus_ = nullptr;
     ReceivePane* receivePane_ = nullptr;
     PortBoxTip portBoxTip_;
 };

@@ -70,9 +70,17 @@ void ReceivePane::ContentAppended(bool now) {
     valueEvents_.Appended();
 }
 
+void ReceivePane::Select(std::size_t begin, std::size_t end) {
+    view_.Cursor().MoveTo(begin, false);
+    view_.Cursor().MoveTo(end, true);
+    CaretMoved();
+}
+
 void ReceivePane::ContentReplaced() {
     view_.ContentReplaced();
     Refresh();
+    valueEvents_.StartFromNow();
+    valueEvents_.Appended();
 }
 
 void ReceivePane::Refresh() {
@@ -80,8 +88,6 @@ void ReceivePane::Refresh() {
     ShowScrollBar(SB_HORZ, core::ScrollAxis::kHorizontal);
     PlaceCaret();
     InvalidateRect(hwnd_, nullptr, FALSE);
-    valueEvents_.StartFromNow();
-    valueEvents_.Appended();
 }
 
 void ReceivePane::ShowScrollBar(int bar, core::ScrollAxis axis) {
@@ -391,7 +397,13 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
         case WM_SETTEXT:
             return FALSE;  // the program's text lives in the store
         case WM_GETOBJECT:
+            if (const auto answer = uia_.Answer(wParam, lParam)) {
+                return *answer;
+            }
             return AnswerReceivePaneObject(hwnd_, wParam, lParam, store_);
+        case WM_DESTROY:
+            uia_.Disconnect();
+            return DefWindowProcW(hwnd_, message, wParam, lParam);
         case WM_TIMER:
             if (valueEvents_.Timer(wParam)) {
                 return 0;

@@ -10,6 +10,7 @@
 #include "line_metrics.h"
 #include "line_painter.h"
 #include "receive_pane_accessible.h"
+#include "receive_pane_uia.h"
 #include "receive_view.h"
 
 namespace korvel::ui {
@@ -21,10 +22,10 @@ namespace korvel::ui {
 // scroll bars are always shown. The user can scroll, select with the mouse or the keyboard, copy
 // (Ctrl+C, Ctrl+Insert, the context menu) and select all (Ctrl+A), but never change the text. Like
 // a text box it answers WM_GETTEXT with the decoded text, and EM_GETLINECOUNT and
-// EM_GETFIRSTVISIBLELINE, for tools that read it, and WM_GETOBJECT for screen readers
-// (receive_pane_accessible.h). What it shows where is the core's ReceiveView's to decide, as for
-// the Linux window; the pane maps its messages onto it and paints.
-class ReceivePane {
+// EM_GETFIRSTVISIBLELINE, for tools that read it, and WM_GETOBJECT for screen readers (MSAA,
+// receive_pane_accessible.h; UI Automation, receive_pane_uia.h). What it shows where is the core's
+// ReceiveView's to decide, as for the Linux window; the pane maps its messages onto it and paints.
+class ReceivePane final : public ReceivePaneUiaHost {
 public:
     static bool Register(HINSTANCE instance);
     // A child of `parent` with control identifier `id`; it lives until its window is destroyed.
@@ -42,6 +43,21 @@ public:
     // After the store's text was replaced: selection and view start over.
     void ContentReplaced();
 
+    // The pane's UI Automation provider with a reference for the caller, as a reader gets it.
+    IRawElementProviderSimple* UiaProvider() const { return uia_.Provider(); }
+
+    // ReceivePaneUiaHost
+    const core::DisplayStore& Store() const override { return store_; }
+    std::size_t Caret() const override { return view_.Cursor().Caret(); }
+    std::pair<std::size_t, std::size_t> Selection() const override {
+        return view_.Cursor().Selection();
+    }
+    void Select(std::size_t begin, std::size_t end) override;
+    std::pair<std::size_t, std::size_t> VisibleLines() const override {
+        return {view_.FirstLine(), view_.VisibleLines()};
+    }
+    std::size_t OffsetAt(int x, int y) override { return view_.OffsetAt(x, y); }
+
 private:
     ReceivePane(HWND hwnd, const core::DisplayStore& store)
         : hwnd_(hwnd),
@@ -49,7 +65,8 @@ private:
           metrics_(store),
           painter_(store, metrics_),
           view_(store, metrics_),
-          valueEvents_(hwnd, store) {}
+          uia_(hwnd, *this),
+          valueEvents_(hwnd, store, uia_) {}
 
     static LRESULT CALLBACK Procedure(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT Handle(UINT message, WPARAM wParam, LPARAM lParam);
@@ -80,6 +97,7 @@ private:
     bool hasCaret_ = false;
     bool caretShown_ = false;
     int wheelRest_ = 0;
+    ReceivePaneUia uia_;
     ReceivePaneValueEvents valueEvents_;
 };
 

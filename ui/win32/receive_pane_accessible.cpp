@@ -56,14 +56,16 @@ LRESULT AnswerReceivePaneObject(HWND pane, WPARAM wParam, LPARAM lParam,
         platform::Widen(layout::Row(layout::Control::kReceivePane).accessibleName),
         ROLE_SYSTEM_TEXT,
         STATE_SYSTEM_READONLY | STATE_SYSTEM_FOCUSABLE,
-        [&store] {
-            const core::ReceiveTextModel model(store);
-            const core::ReceiveTextModel::Range newest = model.Appended(0);
-            const std::u16string text = model.Text(newest.begin, newest.end);
-            return std::wstring(text.begin(), text.end());
-        },
+        [&store] { return ReceivePaneValue(store); },
     };
     return AnswerGetObject(pane, wParam, lParam, facts);
+}
+
+std::wstring ReceivePaneValue(const core::DisplayStore& store) {
+    const core::ReceiveTextModel model(store);
+    const core::ReceiveTextModel::Range newest = model.Appended(0);
+    const std::u16string text = model.Text(newest.begin, newest.end);
+    return std::wstring(text.begin(), text.end());
 }
 
 void ReceivePaneValueEvents::Appended() {
@@ -92,6 +94,7 @@ bool ReceivePaneValueEvents::Timer(WPARAM id) {
 void ReceivePaneValueEvents::Notify() {
     lastMs_ = GetTickCount64();
     NotifyWinEvent(EVENT_OBJECT_VALUECHANGE, pane_, OBJID_CLIENT, CHILDID_SELF);
+    uia_.TextChanged();
     Announce();
 }
 

@@ -5,7 +5,7 @@
 //   layout                the window (its client area and its outer rectangle on the screen) and
 //                         every control: class, style, rectangle, text, items
 // (A font handle means nothing outside its process under Wine, so the stand-in library, which
-// runs inside the program, reports the fonts: see rs232_call_log.cpp.)
+// runs inside the program, reports the fonts: see tests/support/stand_in_window_win.cpp.)
 //   text NAME             a control's text (Text4 answers with the received text)
 //   length NAME           the length of a control's text
 //   lines NAME            a text box's line count and first visible line
@@ -22,6 +22,9 @@
 //   accessible NAME       what a screen reader reads of a control or of Form1 (MSAA): role,
 //                         state, name, value
 //   valuechanges NAME S   how many value-change events a control raises in S seconds
+//   away                  another program's window (the probe's own) becomes the active one
+//   back                  that window goes, and Form1 is made the active window again
+//   minimize, restore     Form1 minimised, and restored from the taskbar
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -323,6 +326,37 @@ std::string Version(const std::string& path) {
     return out.str();
 }
 
+// The probe's own window, which takes the activation from Form1 as another program's would.
+HWND awayWindow = nullptr;
+
+// Handles what the system sent to the probe's window, which has no loop of its own.
+void PumpMessages() {
+    MSG message;
+    while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+        DispatchMessageW(&message);
+    }
+}
+
+std::string Away() {
+    if (awayWindow == nullptr) {
+        awayWindow = CreateWindowExW(0, L"STATIC", L"away", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 600,
+                                     400, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    }
+    const bool ok = awayWindow != nullptr && SetForegroundWindow(awayWindow) != FALSE;
+    PumpMessages();
+    return ok ? "{\"ok\":true}" : "{\"ok\":false}";
+}
+
+std::string Back() {
+    if (awayWindow != nullptr) {
+        DestroyWindow(awayWindow);
+        awayWindow = nullptr;
+    }
+    const bool ok = SetForegroundWindow(Form()) != FALSE;
+    PumpMessages();
+    return ok ? "{\"ok\":true}" : "{\"ok\":false}";
+}
+
 std::string FileText(const std::string& path) {
     std::ifstream file(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(file), {}};
@@ -380,6 +414,17 @@ std::string Answer(const std::string& line) {
     }
     if (command == "ping") {
         return Ping(std::stoi(argument));
+    }
+    if (command == "away") {
+        return Away();
+    }
+    if (command == "back") {
+        return Back();
+    }
+    if (command == "minimize" || command == "restore") {
+        ShowWindow(Form(), command == "minimize" ? SW_MINIMIZE : SW_RESTORE);
+        PumpMessages();
+        return "{\"ok\":true}";
     }
     if (command == "close") {
         PostMessageW(Form(), WM_SYSCOMMAND, SC_CLOSE, 0);

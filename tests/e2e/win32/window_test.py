@@ -10,6 +10,7 @@ import re
 import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import tty
@@ -17,7 +18,8 @@ import unittest
 
 from window_support import (HarnessError, Probe, WinePrefix, install, map_port, set_dpi,
                             set_registry, windows_path)
-from e2e_support import Screen, Xvfb, read_available, read_exactly, stop_process, wait_until
+from e2e_support import (Screen, Xvfb, capture_records, displayed, read_available, read_exactly,
+                         stop_process, wait_until)
 
 ROOT = os.path.dirname(os.path.dirname(os.path.dirname(os.path.dirname(os.path.abspath(__file__)))))
 BUILD = os.environ.get("KORVEL_WIN_BUILD", os.path.join(ROOT, "build-win"))
@@ -27,7 +29,6 @@ CALL_LOG_LIBRARY = os.path.join(BUILD, "tests", "e2e", "win32", "call_log", "RS2
 PROBE = os.path.join(BUILD, "tests", "e2e", "win32", "korvel_probe.exe")
 
 SLOW = 90  # seconds for anything that needs Wine to start or answer
-HEADER = re.compile(rb"Z\xe1pis : ([01]\d|2[0-3]):[0-5]\d:[0-5]\d\r\n")
 DPI = 96
 
 # ControlKind in ui/layout/form1_layout.h, and the Win32 class each is built as.
@@ -48,11 +49,6 @@ def pixels(twips, dpi=DPI):
     return int(twips * dpi / 1440 + 0.5)
 
 
-def displayed(received):
-    """What the receive pane holds for the received bytes: CR becomes CR LF, LF is dropped."""
-    return received.replace(b"\n", b"").replace(b"\r", b"\r\n")
-
-
 def pane_text(data):
     """The pane's bytes as the pane gives them as text: Windows-1250, byte 0 as U+2400."""
     out = []
@@ -67,28 +63,15 @@ def pane_text(data):
     return "".join(out)
 
 
-def capture_records(data):
-    """The texts of DATA.TXT's records, each header checked."""
-    starts = [m.start() for m in HEADER.finditer(data)]
-    if not starts or starts[0] != 0:
-        raise AssertionError(f"DATA.TXT does not start with a record header: {data[:40]!r}")
-    texts = []
-    for begin, end in zip(starts, starts[1:] + [len(data)]):
-        record = data[begin:end]
-        if not record.endswith(b"\r\n"):
-            raise AssertionError(f"a record does not end its line: {record[-20:]!r}")
-        texts.append(record[HEADER.match(record).end():-2])
-    return texts
-
-
 xvfb = screen = prefix = probe = None
 device = None  # the master side of the pseudo-terminal that Wine presents as COM1
 device12 = None  # and the one it presents as COM12, a number the port box cannot name
+device_path = None  # its slave side, which Wine opens as COM1
 table = None
 
 
 def setUpModule():
-    global xvfb, screen, prefix, probe, device, device12, table
+    global xvfb, screen, prefix, probe, device, device12, device_path, table
     for path in (PROGRAM, LIBRARY, CALL_LOG_LIBRARY, PROBE):
         if not os.path.isfile(path):
             raise HarnessError(f"{path} is missing: build the Windows tree first (scripts/test)")
@@ -96,6 +79,7 @@ def setUpModule():
     try:
         screen = Screen(xvfb.display)
         device, slave_path = open_device()
+        device_path = slave_path
         device12, slave12_path = open_device()
         prefix = WinePrefix()  # a copy of KORVEL_WINE_TEMPLATE when that names a folder
         set_dpi(prefix, DPI)
@@ -192,6 +176,14 @@ class WineWindow(unittest.TestCase):
             return shown[0] is not None
         wait_until(tip_shows, SLOW, f"the tooltip of {name}", interval=0.5)
         return shown[0]
+
+    def open_port(self):
+        self.click("Command1")
+        self.wait_text("Label1", "COM OPEN")
+
+    def wait_focus(self, name):
+        wait_until(lambda: probe.ask("focus")["focus"] == name, SLOW, f"the focus in {name}",
+                   interval=0.2)
 
     def assert_program_ends(self):
         try:
@@ -643,8 +635,86 @@ class CaptureErrorTest(WineWindow):
         self.assertIn("Soubor DATA.TXT nelze otevřít: ", message)
         reason = message.split("nelze otevřít: ", 1)[1].strip()
         self.assertTrue(reason, "the system's reason follows")
+        self.wait_focus("Command6")  # back where it was before the box
         self.click("Command3")
         self.assert_program_ends()
+
+
+class DrainTest(WineWindow):
+    def test_one_tick_drains_in_slices_to_the_end(self):
+        # The stand-in stops Timer1 at the first read after the open and serves these bytes from
+        # there on: far more than one tick's time budget takes.
+        total = 40 * 200000
+        self.start_program(CALL_LOG_LIBRARY, env={"KORVEL_ONE_TICK_BYTES": str(total)})
+        self.open_port()
+        length = 0
+        deadline = time.monotonic() + SLOW
+        while length < total and time.monotonic() < deadline:
+            self.assertTrue(probe.ask("ping 5")["ok"], "the window answers between slices")
+            length = probe.ask("length Text4")["length"]
+        self.assertEqual(length, total, "the slices after the one tick took every byte")
+        self.click("Command3")
+        self.assert_program_ends()
+
+
+class FocusTest(WineWindow):
+    def test_typing_after_the_window_is_activated_again_reaches_the_device(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        self.open_port()
+        self.click("Text1")
+        self.wait_focus("Text1")
+        for round, (name, leave, come_back) in enumerate(
+                (("another window", "away", "back"), ("minimised", "minimize", "restore")), 1):
+            with self.subTest(name):
+                self.assertTrue(probe.ask(leave)["ok"])
+                time.sleep(0.5)
+                self.assertTrue(probe.ask(come_back)["ok"])
+                self.wait_focus("Text1")
+                # No click: the keys go to whichever control the window gave the focus.
+                screen.xdotool("windowfocus", self.window)
+                screen.xdotool("key", "--delay", "50", "6", "5", "Return")
+                wait_until(lambda: self.calls().count("SENDBYTE 1 65") == round, SLOW,
+                           "the typed byte to reach the library")
+        self.click("Command3")
+        self.assert_program_ends()
+
+
+class EndSessionTest(WineWindow):
+    """A logoff or shutdown (Wine's wineboot --end-session) closes the port as the close box
+    does."""
+
+    def end_session(self):
+        result = prefix.run(["wineboot", "--end-session"], timeout=SLOW)
+        self.assertEqual(result.returncode, 0, result.stderr[-500:])
+
+    def test_the_end_of_the_session_runs_the_close_sequence_once(self):
+        self.start_program(CALL_LOG_LIBRARY)
+        self.open_port()
+        self.end_session()
+        self.assert_program_ends()
+        self.assertEqual(self.calls(), ["OPENCOM 1 1200 0 8 0 100 1", "DTR 1 0", "RTS 1 0",
+                                        "CLOSECOM 1"])
+
+    def test_the_port_gets_its_own_settings_back(self):
+        # The device's own line, which the open changes to 1200 8N1.
+        slave = os.open(device_path, os.O_RDWR | os.O_NOCTTY | os.O_NONBLOCK)
+        self.addCleanup(os.close, slave)
+        own = termios.tcgetattr(slave)
+        own[4] = own[5] = termios.B9600
+        own[2] = (own[2] & ~termios.CSIZE) | termios.CS7 | termios.PARENB | termios.CSTOPB
+        termios.tcsetattr(slave, termios.TCSANOW, own)
+
+        def line():
+            attrs = termios.tcgetattr(slave)
+            cflag = attrs[2]
+            return attrs[5], cflag & termios.CSIZE, cflag & (termios.PARENB | termios.CSTOPB)
+        before = line()
+        self.start_program(LIBRARY)
+        self.open_port()
+        self.assertEqual(line()[:2], (termios.B1200, termios.CS8))
+        self.end_session()
+        self.assert_program_ends()
+        self.assertEqual(line(), before)
 
 
 if __name__ == "__main__":

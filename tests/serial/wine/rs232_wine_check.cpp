@@ -202,7 +202,7 @@ void CheckUnloadCallsNothing() {
     const HMODULE recorder = LoadLibraryW(L"rs232_recorder.dll");
     const char* (*calls)() = nullptr;
     if (recorder != nullptr) {
-        const FARPROC address = GetProcAddress(recorder, "rs232_recorder_calls");
+        const FARPROC address = GetProcAddress(recorder, "rs232_stand_in_calls");
         static_assert(sizeof calls == sizeof address);
         std::memcpy(&calls, &address, sizeof calls);
     }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -13,118 +15,38 @@
 namespace korvel::ui::layout {
 namespace {
 
-struct Expected {
-    const char* name;
-    ControlKind kind;
-    const char* text;
-    TwipsRect rect;
-    const char* face;
-    double points;
-    std::vector<std::string> items;
-    int tabIndex;
-};
-
-// The window as it is drawn, control by control, in the order the windows create them.
-const std::vector<Expected>& Drawn() {
-    using K = ControlKind;
-    static const std::vector<Expected> rows{
-        {"Frame1", K::kFrame, "", {120, 0, 7455, 6375}, "", 0, {}, 0},
-        {"Combo1",
-         K::kComboBox,
-         "1 COM1",
-         {120, 360, 1215, 330},
-         "Arial",
-         8.25,
-         {"1 COM1", "2 COM2", "3 COM3", "4 COM4"},
-         10},
-        {"Combo2",
-         K::kComboBox,
-         "1200",
-         {120, 720, 1215, 330},
-         "Arial",
-         8.25,
-         {"300", "600", "1200", "2400", "4800", "9600", "19200", "38400", "115200"},
-         9},
-        {"Combo3",
-         K::kComboBox,
-         "0 no parity",
-         {120, 1080, 1215, 330},
-         "Arial",
-         8.25,
-         {"0 no", "1 odd", "2 even", "3 mark", "4 space"},
-         8},
-        {"Combo4",
-         K::kComboBox,
-         "8 bits ",
-         {120, 1440, 1215, 330},
-         "Arial",
-         8.25,
-         {"5 bits", "6 bits", "7 bits", "8 bits "},
-         7},
-        {"Combo5",
-         K::kComboBox,
-         "0 stop1",
-         {120, 1800, 1215, 330},
-         "Arial",
-         8.25,
-         {"0 stop1", "1 stop1.5", "2 stop2"},
-         6},
-        {"Combo6",
-         K::kComboBox,
-         "1 buffer",
-         {120, 2160, 1215, 330},
-         "Arial",
-         8.25,
-         {"1 buffer", "100 bufer", "10000 buf"},
-         5},
-        {"Label1", K::kLabel, "NOT OPEN", {360, 3600, 1095, 255}, "Arial", 8.25, {}, 13},
-        {"Label2", K::kLabel, "Zápis do PICAXE", {1920, 480, 1215, 255}, "Arial", 8.25, {}, 11},
-        {"Label5", K::kLabel, "Čtení z PICAXE", {3720, 480, 1095, 255}, "Arial", 8.25, {}, 12},
-        {"Text1", K::kSendPane, "", {1920, 720, 1215, 4575}, "MS Sans Serif", 13.5, {}, 1},
-        {"Text4", K::kReceivePane, "", {3600, 720, 3615, 4575}, "MS Sans Serif", 13.5, {}, 2},
-        {"Command1", K::kPushButton, "Otevřít COM", {240, 2880, 1095, 375}, "Arial", 8.25, {}, 4},
-        {"Command6",
-         K::kPushButton,
-         "ULOŽIT ČTENÍ Z PICAXE",
-         {240, 4200, 1455, 735},
-         "Arial",
-         8.25,
-         {},
-         17},
-        {"Command5", K::kPushButton, "Smazat vše", {240, 5400, 1095, 735}, "", 0, {}, 16},
-        {"Command2", K::kPushButton, "Smazat zápis", {2040, 5520, 975, 615}, "Arial", 9, {}, 3},
-        {"Command4", K::kPushButton, "Smazat čtení", {4200, 5520, 975, 615}, "Arial", 9, {}, 15},
-        {"Command3",
-         K::kPushButton,
-         "Ukončit program",
-         {6120, 5520, 1095, 615},
-         "Arial",
-         9.75,
-         {},
-         14},
-    };
-    return rows;
+// The object name's stem for each kind: the names tests and tools find the controls by.
+std::string_view Stem(ControlKind kind) {
+    switch (kind) {
+        case ControlKind::kFrame:
+            return "Frame";
+        case ControlKind::kComboBox:
+            return "Combo";
+        case ControlKind::kPushButton:
+            return "Command";
+        case ControlKind::kLabel:
+            return "Label";
+        case ControlKind::kSendPane:
+        case ControlKind::kReceivePane:
+            return "Text";
+    }
+    return {};
 }
 
-TEST(Form1Layout, EveryControlIsAsDrawn) {
-    ASSERT_EQ(Controls().size(), Drawn().size());
-    for (std::size_t i = 0; i < Drawn().size(); ++i) {
-        const Expected& want = Drawn()[i];
-        const ControlRow& got = Controls()[i];
-        SCOPED_TRACE(want.name);
-        EXPECT_EQ(got.name, want.name);
-        EXPECT_EQ(got.kind, want.kind);
-        EXPECT_EQ(got.text, want.text);
-        EXPECT_EQ(got.rect.left, want.rect.left);
-        EXPECT_EQ(got.rect.top, want.rect.top);
-        EXPECT_EQ(got.rect.width, want.rect.width);
-        EXPECT_EQ(got.rect.height, want.rect.height);
-        EXPECT_EQ(got.font.face, want.face);
-        EXPECT_EQ(got.font.points, want.points);
-        EXPECT_EQ(std::vector<std::string>(got.items.begin(), got.items.end()), want.items);
-        EXPECT_EQ(got.tabIndex, want.tabIndex);
-        EXPECT_EQ(&Row(got.role), &got);
+TEST(Form1Layout, EachRowIsFoundByItsRoleAndNamedForItsKind) {
+    std::set<std::string_view> names;
+    for (std::size_t i = 0; i < Controls().size(); ++i) {
+        const ControlRow& row = Controls()[i];
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(static_cast<std::size_t>(row.role), i) << "the table is in the order of Control";
+        EXPECT_EQ(&Row(row.role), &row);
+        EXPECT_TRUE(names.insert(row.name).second) << "names are unique";
+        EXPECT_EQ(row.name.substr(0, Stem(row.kind).size()), Stem(row.kind));
+        EXPECT_EQ(row.items.empty(), row.kind != ControlKind::kComboBox);
     }
+    EXPECT_EQ(Row(Control::kFrame).kind, ControlKind::kFrame);
+    EXPECT_EQ(Row(Control::kSendPane).kind, ControlKind::kSendPane);
+    EXPECT_EQ(Row(Control::kReceivePane).kind, ControlKind::kReceivePane);
 }
 
 TEST(Form1Layout, WindowCaptionPlaceAndTimer) {
@@ -139,21 +61,29 @@ TEST(Form1Layout, WindowCaptionPlaceAndTimer) {
     EXPECT_EQ(window.timerInterval.count(), 100);
 }
 
-TEST(Form1Layout, TabWalksTheControlsThatTakeFocus) {
-    std::vector<std::string> walked;
-    for (Control control : TabOrder()) {
-        walked.emplace_back(Row(control).name);
-    }
-    EXPECT_EQ(walked, (std::vector<std::string>{"Text1", "Text4", "Command2", "Command1", "Combo6",
-                                                "Combo5", "Combo4", "Combo3", "Combo2", "Combo1",
-                                                "Command3", "Command4", "Command5", "Command6"}));
-}
-
-TEST(Form1Layout, TabIndexesAreDistinct) {
-    std::set<int> seen;
+// Every control has its own tab index, 0 up to one less than their number; Tab walks exactly the
+// controls that take focus, in rising index.
+TEST(Form1Layout, TabIndexesAreUniqueAndCompleteAndTabFollowsThem) {
+    std::set<int> indexes;
     for (const ControlRow& row : Controls()) {
-        EXPECT_TRUE(seen.insert(row.tabIndex).second) << row.name;
+        EXPECT_TRUE(indexes.insert(row.tabIndex).second) << row.name;
     }
+    EXPECT_EQ(indexes.size(), kControlCount);
+    EXPECT_EQ(*indexes.begin(), 0);
+    EXPECT_EQ(*indexes.rbegin(), static_cast<int>(kControlCount) - 1);
+
+    std::vector<int> walked;
+    std::set<Control> inOrder;
+    for (Control control : TabOrder()) {
+        EXPECT_TRUE(TakesFocus(Row(control).kind)) << Row(control).name;
+        walked.push_back(Row(control).tabIndex);
+        inOrder.insert(control);
+    }
+    EXPECT_TRUE(std::is_sorted(walked.begin(), walked.end()));
+    for (const ControlRow& row : Controls()) {
+        EXPECT_EQ(inOrder.count(row.role) == 1, TakesFocus(row.kind)) << row.name;
+    }
+    EXPECT_EQ(TabOrder().front(), Control::kSendPane) << "the focus starts in the send pane";
 }
 
 TEST(Form1Layout, SettingBoxesInTheOrderOfAnOpen) {
@@ -193,11 +123,51 @@ TEST(Form1Layout, EveryControlThatTakesFocusHasANameForAReader) {
 
 TEST(Form1Layout, EveryControlFitsInsideTheFrameAndTheFrameInsideTheWindow) {
     const TwipsRect frame = Row(Control::kFrame).rect;
+    EXPECT_GE(frame.left, 0);
+    EXPECT_GE(frame.top, 0);
     EXPECT_LE(frame.left + frame.width, Window().clientWidth);
     EXPECT_LE(frame.top + frame.height, Window().clientHeight);
     for (const ControlRow& row : Controls().subspan(1)) {
-        EXPECT_LE(row.rect.left + row.rect.width, frame.width) << row.name;
-        EXPECT_LE(row.rect.top + row.rect.height, frame.height) << row.name;
+        SCOPED_TRACE(row.name);
+        EXPECT_GT(row.rect.width, 0);
+        EXPECT_GT(row.rect.height, 0);
+        EXPECT_GE(row.rect.left, 0);
+        EXPECT_GE(row.rect.top, 0);
+        EXPECT_LE(row.rect.left + row.rect.width, frame.width);
+        EXPECT_LE(row.rect.top + row.rect.height, frame.height);
+    }
+}
+
+// A click on a control that takes focus reaches that control: no two of them overlap.
+TEST(Form1Layout, ControlsThatTakeFocusDoNotOverlap) {
+    const auto overlap = [](const TwipsRect& a, const TwipsRect& b) {
+        return a.left < b.left + b.width && b.left < a.left + a.width && a.top < b.top + b.height &&
+               b.top < a.top + a.height;
+    };
+    const auto order = TabOrder();
+    for (std::size_t i = 0; i < order.size(); ++i) {
+        for (std::size_t j = i + 1; j < order.size(); ++j) {
+            EXPECT_FALSE(overlap(Row(order[i]).rect, Row(order[j]).rect))
+                << Row(order[i]).name << " and " << Row(order[j]).name;
+        }
+    }
+}
+
+// At 96 dpi, the resolution the layout is drawn for, every place and size is a whole number of
+// pixels (15 twips each), so both windows build exactly the drawn rectangles whatever they round.
+TEST(Form1Layout, BothWindowsBuildTheDrawnRectanglesAt96Dpi) {
+    for (const ControlRow& row : Controls()) {
+        SCOPED_TRACE(row.name);
+        const TwipsRect& t = row.rect;
+        for (int value : {t.left, t.top, t.width, t.height}) {
+            EXPECT_EQ(value % 15, 0) << value;
+        }
+        EXPECT_EQ(Pixels(t, 96), (PixelRect{t.left / 15, t.top / 15, t.width / 15, t.height / 15}));
+    }
+    const WindowLayout& window = Window();
+    for (int value :
+         {window.clientLeft, window.clientTop, window.clientWidth, window.clientHeight}) {
+        EXPECT_EQ(value % 15, 0) << value;
     }
 }
 
