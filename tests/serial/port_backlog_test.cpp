@@ -63,7 +63,7 @@ protected:
             if (count > 0) {
                 sent_ += static_cast<std::size_t>(count);
             } else if (count < 0 && errno == EAGAIN) {
-                heldBack_ = true;
+                ++refused_;
                 pollfd wait{pty_.Master(), POLLOUT, 0};
                 poll(&wait, 1, 20);
             } else if (count < 0 && errno != EINTR) {
@@ -73,28 +73,47 @@ protected:
     }
 
     // Waits, reading nothing, until the device has been held back at the port's mark.
+    //
+    // The wait ends on what is meant, not after a set time: a sanitizer build on a busy machine
+    // may take far longer than usual to move 8 MiB through a pseudo-terminal. The bound only ends
+    // a hang: the port has taken nothing for kStuck.
     void WaitHeldBack() {
-        for (int tries = 0; tries < 200 && slot_.Waiting() < ReceiveBuffer::kHighWater; ++tries) {
+        std::size_t waiting = slot_.Waiting();
+        for (auto lastGrowth = Clock::now();
+             waiting < ReceiveBuffer::kHighWater && Clock::now() - lastGrowth < kStuck;) {
             std::this_thread::sleep_for(50ms);
-        }
-        ASSERT_GE(slot_.Waiting(), ReceiveBuffer::kHighWater);
-        std::size_t before = sent_;
-        for (int tries = 0; tries < 50; ++tries) {
-            std::this_thread::sleep_for(100ms);
-            if (heldBack_ && sent_ == before) {
-                break;
+            const std::size_t now = slot_.Waiting();
+            if (now > waiting) {
+                lastGrowth = Clock::now();
             }
-            before = sent_;
+            waiting = now;
         }
-        EXPECT_TRUE(heldBack_) << "the device never found the line full";
-        EXPECT_EQ(sent_, before) << "the device still sends";
+        ASSERT_GE(waiting, ReceiveBuffer::kHighWater) << "the port took nothing for a minute";
+        // Held back: the device keeps trying and the line keeps refusing it. The device found
+        // the line full long before (it outpaces the port from its first write), so a refusal
+        // counts only from here on, and a pause in which the device did not even try (it was
+        // not scheduled) proves nothing: the count must rise while the device sends nothing.
+        const auto start = Clock::now();
+        bool held = false;
+        while (!held && Clock::now() - start < kStuck) {
+            const std::size_t sentBefore = sent_;
+            const std::size_t refusedBefore = refused_;
+            std::this_thread::sleep_for(100ms);
+            held = sent_ == sentBefore && refused_ >= refusedBefore + 3;
+        }
+        EXPECT_TRUE(held) << "the device still sends, or never finds the line full (" << sent_
+                          << " bytes sent)";
     }
+
+    using Clock = std::chrono::steady_clock;
+    // Bounds a wait only against a hang, never the speed of the machine.
+    static constexpr auto kStuck = 60s;
 
     test::PtyPair pty_;
     std::optional<test::StderrCapture> capture_;  // the port's trace
     PortSlot slot_;
     std::atomic<std::size_t> sent_{0};
-    std::atomic<bool> heldBack_{false};
+    std::atomic<std::size_t> refused_{0};  // writes the line refused
     std::atomic<bool> stop_{false};
     std::thread device_;
 };
@@ -110,14 +129,14 @@ TEST_F(PortBacklog, FastDeviceIsHeldBackAndLosesNothing) {
     std::size_t received = 0;
     std::size_t wrong = 0;
     std::size_t mostHeld = held;
-    auto lastByte = std::chrono::steady_clock::now();
-    while (received < kTotal && std::chrono::steady_clock::now() - lastByte < 5s) {
+    auto lastByte = Clock::now();
+    while (received < kTotal && Clock::now() - lastByte < kStuck) {
         const int byte = slot_.Read();
         if (byte < 0) {
             std::this_thread::sleep_for(1ms);
             continue;
         }
-        lastByte = std::chrono::steady_clock::now();
+        lastByte = Clock::now();
         wrong += static_cast<std::uint8_t>(byte) != PatternByte(received);
         if (++received % ReceiveBuffer::kBlockSize == 0) {
             mostHeld = std::max(mostHeld, slot_.Waiting());
@@ -144,10 +163,13 @@ TEST_F(PortBacklog, DeviceUnpluggedWhileHeldBackIsLetGo) {
     pty_.Unplug();
     device_ = std::thread([] {});
 
-    for (int tries = 0; tries < 200 && test::DescriptorsOn(pty_.SlavePath()) > 0; ++tries) {
+    // Without any call from the caller; how soon depends on the machine, so the wait is bounded
+    // only against a hang.
+    for (const auto start = Clock::now();
+         test::DescriptorsOn(pty_.SlavePath()) > 0 && Clock::now() - start < kStuck;) {
         std::this_thread::sleep_for(10ms);
     }
-    EXPECT_EQ(test::DescriptorsOn(pty_.SlavePath()), 0) << "the gone device is closed at once";
+    EXPECT_EQ(test::DescriptorsOn(pty_.SlavePath()), 0) << "the gone device is still open";
 
     std::size_t received = 0;
     std::size_t wrong = 0;

@@ -88,6 +88,26 @@ public:
         return bytes;
     }
 
+    // The device receives until the byte `last` has come (the last byte of what it returns),
+    // waiting at most `timeoutMs` for each piece. For a test that cannot know how many bytes come
+    // before it.
+    std::vector<std::uint8_t> ReadThrough(std::uint8_t last, int timeoutMs) const {
+        std::vector<std::uint8_t> bytes;
+        std::uint8_t chunk[4096];
+        while (bytes.empty() || bytes.back() != last) {
+            pollfd wait{master_, POLLIN, 0};
+            if (poll(&wait, 1, timeoutMs) <= 0) {
+                break;
+            }
+            const ssize_t got = read(master_, chunk, sizeof chunk);
+            if (got <= 0) {
+                break;
+            }
+            bytes.insert(bytes.end(), chunk, chunk + got);
+        }
+        return bytes;
+    }
+
     // Waits up to `timeoutMs` until the slave holds no unread input, that is, until the library
     // has taken every byte the device sent. False when bytes are still waiting.
     bool WaitDrained(int timeoutMs = 2000) const {

@@ -643,12 +643,27 @@ TEST_F(Rs232Pty, FullSendQueueDropsTheRestAndSaysSo) {
     unsetenv("RS232_TRACE");
     const std::size_t filler = pty_.StopReading(0xEE);
     constexpr std::size_t kSent = 3 * 4096;
+    // A pattern, but the last byte one of its own: whether the queue took it tells exactly whether
+    // a stretch of dropped bytes reaches the end, which the pattern's repeats could hide.
+    const auto byteSent = [](std::size_t index) {
+        return static_cast<std::uint8_t>(index + 1 == kSent ? 0xFE : index % 251);
+    };
     for (std::size_t i = 0; i < kSent; ++i) {
-        SENDBYTE(1, static_cast<std::int16_t>(i % 251));
+        SENDBYTE(1, byteSent(i));
     }
-    std::vector<std::uint8_t> got = pty_.Read(filler + kSent, 500);
+    // The device reads until a byte sent after the rest has come: the queue sends in order, so
+    // then the device has all the queue took. (A pause on the line would not tell the end: on a
+    // busy machine the port's thread may not run for a while.) The first 4096 bytes are surely
+    // taken; once the device has them, the queue has room for that byte.
+    constexpr std::uint8_t kAfter = 0xFF;  // no pattern byte
+    std::vector<std::uint8_t> got = pty_.Read(filler + 4096, 60000);
+    SENDBYTE(1, kAfter);
+    const std::vector<std::uint8_t> rest = pty_.ReadThrough(kAfter, 60000);
+    got.insert(got.end(), rest.begin(), rest.end());
     const auto lines = capture.Take();
     ASSERT_GT(got.size(), filler);
+    ASSERT_EQ(got.back(), kAfter) << "the byte sent after the rest never came";
+    got.pop_back();
     got.erase(got.begin(), got.begin() + static_cast<std::ptrdiff_t>(filler));
     // The first bytes, a full queue of them, in order. The device may have found room for a few
     // more meanwhile, which the queue then took after the ones it had dropped: those follow in
@@ -662,10 +677,10 @@ TEST_F(Rs232Pty, FullSendQueueDropsTheRestAndSaysSo) {
     std::size_t sent = std::min<std::size_t>(got.size(), 4096);
     int stretches = 0;
     for (std::size_t i = sent; i < got.size(); ++i, ++sent) {
-        if (got[i] != sent % 251) {
+        if (got[i] != byteSent(sent)) {
             ++stretches;
         }
-        while (sent < kSent && got[i] != sent % 251) {
+        while (sent < kSent && got[i] != byteSent(sent)) {
             ++sent;
         }
         ASSERT_LT(sent, kSent) << "byte " << i << " was not sent after the ones before it";

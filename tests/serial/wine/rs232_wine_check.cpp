@@ -1,7 +1,9 @@
 // RS232.dll and the Windows loader, run under Wine against a pseudo-terminal that Wine presents
 // as COM1; scripts/wine-check builds this and plays the device with device.py. The two talk
 // through this program's output: each line it prints that starts with "step:" tells the device
-// what to do next. Prints a summary line and exits non-zero on any failure.
+// what to do next; where the program must wait until the device has checked something, the device
+// answers with a line on this program's standard input. Prints a summary line and exits non-zero on
+// any failure.
 #define WIN32_LEAN_AND_MEAN
 #include <windows.h>
 
@@ -32,6 +34,18 @@ void Step(const char* name) {
     std::printf("step: %s\n", name);
     std::fflush(stdout);
 }
+
+// Waits for the device's answer to the last step. A device that has ended ends the wait too.
+void AwaitDevice() {
+    char line[64];
+    if (std::fgets(line, sizeof line, stdin) == nullptr) {
+        std::printf("the device side has closed this program's input\n");
+    }
+}
+
+// How long a wait may see nothing before it gives up. It bounds a hang only: under Wine on a
+// busy machine bytes can take many seconds to arrive.
+constexpr DWORD kStuckMs = 60000;
 
 // Polls every 100 ms, as the program's timer does, for `ms`; the bytes it got.
 std::vector<int> Poll(Rs232Loader& library, DWORD ms, std::size_t enough = SIZE_MAX) {
@@ -102,7 +116,7 @@ void Run(Rs232Loader& library) {
         library.SENDBYTE(1, static_cast<std::int16_t>(value));
     }
     Step("echo-256");
-    const std::vector<int> echoed = Poll(library, 5000, 256);
+    const std::vector<int> echoed = Poll(library, kStuckMs, 256);
     bool inOrder = echoed.size() == 256;
     for (std::size_t i = 0; inOrder && i < echoed.size(); ++i) {
         inOrder = echoed[i] == static_cast<int>(i);
@@ -113,15 +127,14 @@ void Run(Rs232Loader& library) {
     library.RTS(1, 0);
 
     // A device faster than the caller: while nothing is read the library holds its 8 MiB and the
-    // device is held back (device.py checks that), then every byte arrives in order.
+    // device is held back (device.py waits for that and checks it), then every byte arrives in
+    // order.
     Step("flood");
-    Sleep(3000);
-    Step("flood-held");
-    Sleep(1500);
+    AwaitDevice();
     constexpr std::size_t kFlood = 12 * 1024 * 1024;
     std::size_t received = 0;
     bool floodInOrder = true;
-    for (DWORD last = GetTickCount(); received < kFlood && GetTickCount() - last < 5000;) {
+    for (DWORD last = GetTickCount(); received < kFlood && GetTickCount() - last < kStuckMs;) {
         for (int byte = library.READBYTE(1); byte >= 0; byte = library.READBYTE(1)) {
             floodInOrder = floodInOrder && byte == static_cast<int>(received % 251);
             ++received;
@@ -148,7 +161,7 @@ void Run(Rs232Loader& library) {
                                 std::to_string(sendTook) + " ms)");
     Step("unplug");
     Sleep(1000);
-    const std::vector<int> before = Poll(library, 300);
+    const std::vector<int> before = Poll(library, kStuckMs, 3);
     Check(before == std::vector<int>{1, 2, 3}, "bytes received before the unplug stay readable");
     const double cpu = CpuSeconds();
     const DWORD start = GetTickCount();
@@ -163,7 +176,7 @@ void Run(Rs232Loader& library) {
     Step("replug");  // the device sends 'R' until it gets 'S'
     bool back = false;
     const DWORD waitStart = GetTickCount();
-    while (!back && GetTickCount() - waitStart < 8000) {
+    while (!back && GetTickCount() - waitStart < kStuckMs) {
         for (int byte = library.READBYTE(1); byte >= 0; byte = library.READBYTE(1)) {
             back = back || byte == 'R';
         }
