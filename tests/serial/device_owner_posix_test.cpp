@@ -20,7 +20,7 @@ protected:
     void SetUp() override {
         root_ = fs::temp_directory_path() / ("korvel-proc-" + std::to_string(getpid()));
         fs::create_directories(root_);
-        std::ofstream(root_ / "locks");
+        std::ofstream locks(root_ / "locks");  // empty: no port is locked
         for (int pid = 100000; pid < 100200; ++pid) {
             const fs::path fds = root_ / std::to_string(pid) / "fd";
             fs::create_directories(fds);

@@ -94,7 +94,7 @@ private:
 
 // What a label's tooltip shows: Qt takes a text that looks like markup for rich text.
 QString ShownTooltip(const QLabel* label) {
-    const QString tip = label->toolTip();
+    QString tip = label->toolTip();
     if (!Qt::mightBeRichText(tip)) {
         return tip;
     }
