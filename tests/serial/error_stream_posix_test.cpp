@@ -6,7 +6,9 @@
 
 #include <array>
 #include <chrono>
+#include <sstream>
 #include <string>
+#include <string_view>
 
 #include "error_stream.h"
 #include "visible_text.h"
@@ -88,8 +90,7 @@ TEST(ErrorStream, APipeNobodyReadsNeverHoldsTheWriterAndDropsAreCounted) {
     EXPECT_GE(dropped, kLines - 2 * static_cast<int>(ErrorStream::kCapacity));
     EXPECT_FALSE(stream.WaitUntilWritten(std::chrono::milliseconds(200)));
 
-    // Once read, the lines queued come out whole and in order; the next line says how many
-    // were dropped in all.
+    // Once the pipe is read, the queue empties.
     std::string out;
     while (!stream.WaitUntilWritten(std::chrono::milliseconds(50))) {
         out += pipe.Drain();
@@ -99,14 +100,28 @@ TEST(ErrorStream, APipeNobodyReadsNeverHoldsTheWriterAndDropsAreCounted) {
     ASSERT_TRUE(stream.WaitUntilWritten(seconds(10)));
     out += pipe.Drain();
 
-    const std::string lines = out.substr(out.find("line 0\n"));
-    const int written = kLines - dropped;
-    std::string expected;
-    for (int i = 0; i < written; ++i) {
-        expected += Numbered(i);
+    // The queued lines come out in order. Where lines were dropped, which depends on when
+    // the writer thread took its first batch, a note in their place says how many.
+    std::istringstream read(out.substr(out.find("line 0\n")));
+    int next = 0;
+    int told = 0;
+    for (std::string line; std::getline(read, line) && line != "after";) {
+        const std::string_view note = "librs232: ";
+        if (line.starts_with(note)) {
+            const int count = std::stoi(line.substr(note.size()));
+            EXPECT_EQ(line, std::string(note) + std::to_string(count) + " lines dropped");
+            EXPECT_GT(count, 0);
+            told += count;
+            next += count;
+        } else {
+            EXPECT_EQ(line, "line " + std::to_string(next));
+            ++next;
+        }
     }
-    expected += "librs232: " + std::to_string(dropped) + " lines dropped\nafter\n";
-    EXPECT_EQ(lines, expected);
+    EXPECT_EQ(next, kLines);
+    EXPECT_EQ(told, dropped);
+    EXPECT_TRUE(out.ends_with("after\n"))
+        << out.substr(out.size() - std::min<std::size_t>(out.size(), 80));
 }
 
 TEST(ErrorStream, APipeWhoseReaderHasGoneFailsTheWriteInsteadOfEndingTheProgram) {
