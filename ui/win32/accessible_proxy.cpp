@@ -2,8 +2,9 @@
 
 #include <commctrl.h>
 
-#include <atomic>
 #include <utility>
+
+#include "com_object.h"
 
 namespace korvel::ui {
 
@@ -15,7 +16,7 @@ bool IsSelf(const VARIANT& child) {
 
 // Delegates every call to the system's object but those that `facts` answer for the window
 // itself (CHILDID_SELF).
-class AccessibleProxy final : public IAccessible {
+class AccessibleProxy final : public ComObject<AccessibleProxy, IAccessible> {
 public:
     AccessibleProxy(IAccessible* inner, AccessibleFacts facts)
         : inner_(inner), facts_(std::move(facts)) {}
@@ -27,20 +28,10 @@ public:
         }
         if (iid == __uuidof(IUnknown) || iid == __uuidof(IDispatch) ||
             iid == __uuidof(IAccessible)) {
-            *out = static_cast<IAccessible*>(this);
-            AddRef();
-            return S_OK;
+            return Hand(static_cast<IAccessible*>(this), out);
         }
         // IEnumVARIANT and the like walk the system's children.
         return inner_->QueryInterface(iid, out);
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override { return ++references_; }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const ULONG left = --references_;
-        if (left == 0) {
-            delete this;
-        }
-        return left;
     }
 
     // IDispatch
@@ -147,6 +138,7 @@ public:
     }
 
 private:
+    friend ComObject;
     ~AccessibleProxy() { inner_->Release(); }
 
     static HRESULT Text(const std::wstring& text, BSTR* out) {
@@ -159,7 +151,6 @@ private:
 
     IAccessible* inner_;
     AccessibleFacts facts_;
-    std::atomic<ULONG> references_{1};
 };
 
 constexpr UINT_PTR kNamedSubclass = 0x4B41;  // 'KA'

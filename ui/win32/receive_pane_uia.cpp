@@ -7,6 +7,7 @@
 #include <limits>
 #include <string>
 
+#include "com_object.h"
 #include "form1_layout.h"
 #include "receive_pane_accessible.h"
 #include "receive_text_model.h"
@@ -94,9 +95,8 @@ BSTR NewString(const std::u16string& text) {
 
 // The provider: IRawElementProviderSimple with the text and value patterns. Called on the pane's
 // thread (a server-side provider without COM threading); released on any.
-class ReceivePaneProvider final : public IRawElementProviderSimple,
-                                  public uia::ITextProvider2,
-                                  public uia::IValueProvider {
+class ReceivePaneProvider final : public ComObject<ReceivePaneProvider, IRawElementProviderSimple,
+                                                   uia::ITextProvider2, uia::IValueProvider> {
 public:
     ReceivePaneProvider(HWND pane, ReceivePaneUiaHost& host) : pane_(pane), host_(&host) {}
 
@@ -106,33 +106,17 @@ public:
     HRESULT NewRange(Range range, uia::ITextRangeProvider** result);
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
+        void* as = nullptr;
         if (iid == __uuidof(IUnknown) || iid == uia::kIidRawElementProviderSimple) {
-            *object = static_cast<IRawElementProviderSimple*>(this);
+            as = static_cast<IRawElementProviderSimple*>(this);
         } else if (iid == uia::kIidTextProvider) {
-            *object = static_cast<uia::ITextProvider*>(this);
+            as = static_cast<uia::ITextProvider*>(this);
         } else if (iid == uia::kIidTextProvider2) {
-            *object = static_cast<uia::ITextProvider2*>(this);
+            as = static_cast<uia::ITextProvider2*>(this);
         } else if (iid == uia::kIidValueProvider) {
-            *object = static_cast<uia::IValueProvider*>(this);
-        } else {
-            *object = nullptr;
-            return E_NOINTERFACE;
+            as = static_cast<uia::IValueProvider*>(this);
         }
-        AddRef();
-        return S_OK;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
+        return Hand(as, object);
     }
 
     // IRawElementProviderSimple
@@ -330,6 +314,7 @@ public:
     }
 
 private:
+    friend ComObject;
     ~ReceivePaneProvider() = default;
 
     // An array of one new range, as GetSelection and GetVisibleRanges answer.
@@ -355,40 +340,21 @@ private:
 
     HWND pane_;
     ReceivePaneUiaHost* host_;
-    LONG references_ = 1;
 };
 
 // A range of the pane's text: two offsets, clamped to the text whenever used, since the pane may
 // have been cleared since the range was made. It keeps its provider alive and asks it whether the
 // pane still is.
-class ReceivePaneRange final : public uia::ITextRangeProvider {
+class ReceivePaneRange final : public ComObject<ReceivePaneRange, uia::ITextRangeProvider> {
 public:
     ReceivePaneRange(ReceivePaneProvider* owner, Range range) : owner_(owner), range_(range) {
         owner_->AddRef();
     }
 
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
-        if (object == nullptr) {
-            return E_POINTER;
-        }
-        if (iid == __uuidof(IUnknown) || iid == uia::kIidTextRangeProvider ||
-            iid == kIidReceivePaneRange) {
-            *object = static_cast<uia::ITextRangeProvider*>(this);
-            AddRef();
-            return S_OK;
-        }
-        *object = nullptr;
-        return E_NOINTERFACE;
-    }
-    ULONG STDMETHODCALLTYPE AddRef() override {
-        return static_cast<ULONG>(InterlockedIncrement(&references_));
-    }
-    ULONG STDMETHODCALLTYPE Release() override {
-        const LONG left = InterlockedDecrement(&references_);
-        if (left == 0) {
-            delete this;
-        }
-        return static_cast<ULONG>(left);
+        const bool mine = iid == __uuidof(IUnknown) || iid == uia::kIidTextRangeProvider ||
+                          iid == kIidReceivePaneRange;
+        return Hand(mine ? static_cast<uia::ITextRangeProvider*>(this) : nullptr, object);
     }
 
     HRESULT STDMETHODCALLTYPE Clone(uia::ITextRangeProvider** result) override {
@@ -590,6 +556,7 @@ public:
     }
 
 private:
+    friend ComObject;
     ~ReceivePaneRange() { owner_->Release(); }
 
     static std::size_t End(Range range, uia::TextPatternRangeEndpoint endpoint) {
@@ -633,7 +600,6 @@ private:
 
     ReceivePaneProvider* owner_;
     Range range_;
-    LONG references_ = 1;
 };
 
 HRESULT ReceivePaneProvider::NewRange(Range range, uia::ITextRangeProvider** result) {
