@@ -17,8 +17,9 @@ namespace korvel::core {
 // How the receive pane looks at the display store, in the window's unit (whole pixels or
 // fractions of them), decided once for both windows: which line is at the top and whether the
 // view follows new text, how far it is scrolled sideways, what its scroll bars show, which rows
-// to paint and what part of each is selected, where the caret is and how it is kept in view, and
-// which byte lies under a point. A window hands over its view's size and its font's line height,
+// to paint and what part of each is selected, where the caret is and how it is kept in view,
+// which byte lies under a point and where text is drawn (for a screen reader's magnifier and
+// highlight). A window hands over its view's size and its font's line height,
 // maps its own events onto these calls, and draws what they say.
 //
 // The view follows the end of the text while it was at the end and nothing is selected. The
@@ -72,6 +73,20 @@ struct CaretPlace {
     std::int64_t top = 0;
     bool inView = false;
 };
+
+// A rectangle in the view's coordinates, as a screen reader's tools are told where text is.
+template <typename Unit>
+struct ViewBox {
+    Unit left = 0;
+    std::int64_t top = 0;
+    Unit width = 0;
+    int height = 0;
+
+    bool operator==(const ViewBox&) const = default;
+};
+
+// Which edge of the view a line that lies above or below it is brought to.
+enum class ViewEdge { kNearest, kTop, kBottom };
 
 template <typename Unit>
 class ReceiveView {
@@ -273,8 +288,7 @@ public:
         const std::size_t line = store_.LineOf(caret);
         CaretPlace<Unit> place;
         place.x = geometry_.X(line, caret - store_.LineStart(line)) - scrollX_;
-        place.top =
-            (static_cast<std::int64_t>(line) - static_cast<std::int64_t>(firstLine_)) * lineHeight_;
+        place.top = RowTop(line);
         place.inView = line >= firstLine_ && place.top < height_ && place.x >= 0 &&
                        place.x < static_cast<Unit>(width_);
         return place;
@@ -288,28 +302,81 @@ public:
         return place;
     }
 
-    // Scrolls so that the caret's line is in view, and its x with a quarter of the view's width
-    // around it when it had left the view sideways.
-    void EnsureCaretVisible() {
-        const std::size_t line = store_.LineOf(std::min(cursor_.Caret(), store_.Size()));
+    // Scrolls so that the caret is in view (ScrollToShow at the nearest edge).
+    void EnsureCaretVisible() { ScrollToShow(cursor_.Caret(), ViewEdge::kNearest); }
+
+    // Scrolls so that byte `offset` is in view; nothing moves when it is. A line above or below
+    // the view comes to `edge`, as far as the text lets it; an x left or right of the view gets a
+    // quarter of the view's width around it.
+    void ScrollToShow(std::size_t offset, ViewEdge edge) {
+        offset = std::min(offset, store_.Size());
+        const std::size_t line = store_.LineOf(offset);
         const std::size_t visible = VisibleLines();
         std::size_t first = firstLine_;
-        if (line < first) {
-            first = line;
-        } else if (line >= first + visible) {
-            first = line - visible + 1;
+        if (line < first || line >= first + visible) {
+            const bool toTop =
+                edge == ViewEdge::kTop || (edge == ViewEdge::kNearest && line < first);
+            first = toTop ? line : line + 1 - std::min(line + 1, visible);
         }
-        // The caret's line may be wider than the estimate: measure it before holding x.
+        // The line may be wider than the estimate: measure it before holding x.
         ScrollTo(first, scrollX_);
-        const Unit caretX = geometry_.X(line, cursor_.Caret() - store_.LineStart(line));
+        const Unit offsetX = geometry_.X(line, offset - store_.LineStart(line));
         const auto width = static_cast<Unit>(width_);
         Unit x = scrollX_;
-        if (caretX < x) {
-            x = caretX - width / 4;
-        } else if (caretX > x + width - 2) {
-            x = caretX - width * 3 / 4;
+        if (offsetX < x) {
+            x = offsetX - width / 4;
+        } else if (offsetX > x + width - 2) {
+            x = offsetX - width * 3 / 4;
         }
         ScrollTo(firstLine_, x);
+    }
+
+    // Where the character at byte `offset` is drawn, in the view's coordinates and not held to
+    // the view: a line break or the text's end as wide as an average character.
+    ViewBox<Unit> CharacterBox(std::size_t offset) {
+        offset = std::min(offset, store_.Size());
+        const std::size_t line = store_.LineOf(offset);
+        const std::size_t length = store_.LineLength(line);
+        const std::size_t index = std::min(offset - store_.LineStart(line), length);
+        const Unit x = geometry_.X(line, index);
+        const Unit width =
+            index < length ? geometry_.X(line, index + 1) - x : geometry_.AverageAdvance();
+        return {x - scrollX_, RowTop(line), width, lineHeight_};
+    }
+
+    // Where bytes [begin, end) are drawn: one box for each line of them that reaches the view,
+    // held to the view, top to bottom; none when they are all out of view. A line break in the
+    // range is a blank wide, as the selection shows it; an empty range is the caret's box there,
+    // `caretWidth` wide. Only the lines in view are measured, however long the range.
+    std::vector<ViewBox<Unit>> RangeBoxes(std::size_t begin, std::size_t end, Unit caretWidth) {
+        std::vector<ViewBox<Unit>> boxes;
+        end = std::min(end, store_.Size());
+        begin = std::min(begin, end);
+        const std::size_t rows =
+            CeilDiv(static_cast<std::size_t>(height_), static_cast<std::size_t>(lineHeight_));
+        const std::size_t pastView = std::min(store_.LineCount(), firstLine_ + rows);
+        const std::size_t lastLine = store_.LineOf(begin < end ? end - 1 : end);
+        for (std::size_t line = std::max(store_.LineOf(begin), firstLine_);
+             line <= lastLine && line < pastView; ++line) {
+            const std::size_t start = store_.LineStart(line);
+            const std::size_t length = store_.LineLength(line);
+            Unit left = geometry_.X(line, begin > start ? begin - start : 0);
+            Unit right = left + caretWidth;
+            if (begin < end) {
+                right = geometry_.X(line, std::min(end - start, length));
+                if (end > start + length) {
+                    right += geometry_.Advance(' ');  // the line break
+                }
+            }
+            left = std::max<Unit>(left - scrollX_, 0);
+            right = std::min<Unit>(right - scrollX_, static_cast<Unit>(width_));
+            const std::int64_t top = RowTop(line);
+            const std::int64_t bottom = std::min<std::int64_t>(top + lineHeight_, height_);
+            if (right > left) {
+                boxes.push_back({left, top, right - left, static_cast<int>(bottom - top)});
+            }
+        }
+        return boxes;
     }
 
     // The byte offset nearest to a point of the view (a click); a point above or below the text
@@ -332,6 +399,11 @@ public:
     Unit MaxScrollX() const { return std::max<Unit>(0, contentWidth_ - static_cast<Unit>(width_)); }
 
 private:
+    // A line's top in the view's coordinates; negative above the view.
+    std::int64_t RowTop(std::size_t line) const {
+        return (static_cast<std::int64_t>(line) - static_cast<std::int64_t>(firstLine_)) *
+               lineHeight_;
+    }
     static std::size_t CeilDiv(std::size_t value, std::size_t divisor) {
         return value / divisor + (value % divisor != 0 ? 1 : 0);
     }

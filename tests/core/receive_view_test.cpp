@@ -4,9 +4,18 @@
 
 #include <array>
 #include <cstdint>
+#include <ostream>
 #include <string>
+#include <vector>
 
 namespace korvel::core {
+
+// A box as its four numbers in a failure's message.
+template <typename Unit>
+void PrintTo(const ViewBox<Unit>& box, std::ostream* out) {
+    *out << "{" << box.left << ", " << box.top << ", " << box.width << ", " << box.height << "}";
+}
+
 namespace {
 
 std::string Lines(int from, int to) {
@@ -241,6 +250,96 @@ TYPED_TEST(ReceiveViewTest, PointsFindTheirBytes) {
     };
     for (const Case& c : cases) {
         EXPECT_EQ(view.OffsetAt(c.x, c.y), c.offset) << c.x << "," << c.y;
+    }
+}
+
+// Where text is drawn, for a screen reader's magnifier and highlight: each line of a range that
+// reaches the view, held to it. The view is 45 pixels high here: four whole lines and half of a
+// fifth.
+TYPED_TEST(ReceiveViewTest, RangesAreBoxedLineByLineWhereTheyReachTheView) {
+    using Unit = TypeParam;
+    using Boxes = std::vector<ViewBox<Unit>>;
+    auto& view = this->view_;
+    const DisplayStore& store = this->store_;
+    this->Append(Lines(0, 10) + std::string(30, 'x'));  // "line 3" is six bytes; line 10 is 30
+    view.Resize(100, 45);
+    const std::size_t l3 = store.LineStart(3);
+    const std::size_t l4 = store.LineStart(4);
+    const std::size_t l10 = store.LineStart(10);
+    struct Case {
+        const char* what;
+        std::size_t firstLine;
+        Unit scrollX;
+        std::size_t begin, end;
+        Boxes boxes;
+    };
+    const Case cases[] = {
+        {"in a line", 3, 0, l4 + 1, l4 + 3, {{10, 10, 20, 10}}},
+        {"a line with its break, and the next begun",
+         3,
+         0,
+         l3,
+         l4 + 2,
+         {{0, 0, 70, 10}, {0, 10, 20, 10}}},
+        {"from above the view to a line's start", 3, 0, 0, l4, {{0, 0, 70, 10}}},
+        {"the half line at the bottom",
+         3,
+         0,
+         store.LineStart(7),
+         store.LineStart(7) + 1,
+         {{0, 40, 10, 5}}},
+        {"above the view", 3, 0, 0, store.LineStart(1), {}},
+        {"below the view", 3, 0, store.LineStart(8), store.LineStart(9), {}},
+        {"empty: the caret", 3, 0, l4 + 2, l4 + 2, {{20, 10, 1, 10}}},
+        {"empty at a line's end", 3, 0, l4 + 6, l4 + 6, {{60, 10, 1, 10}}},
+        {"empty out of view", 3, 0, l3 - 1, l3 - 1, {}},
+        {"held to the sides", 6, 55, l10 + 2, l10 + 20, {{0, 40, 100, 5}}},
+        {"empty, scrolled in", 6, 55, l10 + 10, l10 + 10, {{45, 40, 1, 5}}},
+        {"empty, left of the view", 6, 55, l10 + 3, l10 + 3, {}},
+        {"empty, right of the view", 6, 55, l10 + 16, l10 + 16, {}},
+    };
+    for (const Case& c : cases) {
+        view.ScrollTo(c.firstLine, c.scrollX);
+        EXPECT_EQ(view.RangeBoxes(c.begin, c.end, 1), c.boxes) << c.what;
+    }
+
+    // One character's box is not held to the view; a line break is an average character wide.
+    view.ScrollTo(6, 55);
+    EXPECT_EQ(view.CharacterBox(l10 + 10), (ViewBox<Unit>{45, 40, 10, 10}));
+    EXPECT_EQ(view.CharacterBox(l4 + 6), (ViewBox<Unit>{5, -20, 10, 10}));
+}
+
+// A reader's tools bring a range into view: nothing moves when it is in view; otherwise its line
+// comes to the edge asked for, as far as the text lets it.
+TYPED_TEST(ReceiveViewTest, ScrollToShowBringsAnOffsetToTheEdgeAskedFor) {
+    using Unit = TypeParam;
+    auto& view = this->view_;
+    this->Append(Lines(0, 10) + std::string(100, 'x') + "\r\n" + Lines(11, 20));
+    const DisplayStore& store = this->store_;
+    struct Case {
+        std::size_t firstLine;
+        std::size_t offset;
+        ViewEdge edge;
+        std::size_t shownFirstLine;
+        Unit scrollX;
+    };
+    const Case cases[] = {
+        {0, store.LineStart(2) + 3, ViewEdge::kTop, 0, 0},  // in view: nothing moves
+        {0, store.LineStart(12), ViewEdge::kTop, 12, 0},
+        {0, store.LineStart(12), ViewEdge::kBottom, 8, 0},
+        {0, store.LineStart(12), ViewEdge::kNearest, 8, 0},
+        {10, store.LineStart(7), ViewEdge::kTop, 7, 0},
+        {10, store.LineStart(7), ViewEdge::kBottom, 3, 0},
+        {10, store.LineStart(7), ViewEdge::kNearest, 7, 0},
+        {10, store.LineStart(1), ViewEdge::kBottom, 0, 0},       // no further than the start
+        {0, store.LineStart(19), ViewEdge::kTop, 16, 0},         // nor past the end
+        {0, store.LineStart(10) + 50, ViewEdge::kTop, 10, 425},  // x 3/4 across
+    };
+    for (const Case& c : cases) {
+        view.ScrollTo(c.firstLine, 0);
+        view.ScrollToShow(c.offset, c.edge);
+        EXPECT_EQ(view.FirstLine(), c.shownFirstLine) << c.firstLine << " " << c.offset;
+        EXPECT_EQ(view.ScrollX(), c.scrollX) << c.firstLine << " " << c.offset;
     }
 }
 

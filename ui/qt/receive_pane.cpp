@@ -69,16 +69,8 @@ void ReceivePane::Select(std::size_t anchor, std::size_t caret) {
 }
 
 QRectF ReceivePane::CharacterRect(std::size_t offset) {
-    offset = std::min(offset, store_.Size());
-    const std::size_t line = store_.LineOf(offset);
-    const std::size_t length = store_.LineLength(line);
-    const std::size_t index = std::min(offset - store_.LineStart(line), length);
-    const qreal x = metrics_.X(line, index);
-    const qreal width =
-        index < length ? metrics_.X(line, index + 1) - x : metrics_.AverageAdvance();
-    const double row = static_cast<double>(line) - static_cast<double>(FirstVisibleLine());
-    const auto height = static_cast<qreal>(view_.LineHeight());
-    return {x - view_.ScrollX(), row * height, width, height};
+    const core::ViewBox<qreal> box = view_.CharacterBox(offset);
+    return {box.left, static_cast<qreal>(box.top), box.width, static_cast<qreal>(box.height)};
 }
 
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {

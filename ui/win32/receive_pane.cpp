@@ -76,6 +76,25 @@ void ReceivePane::Select(std::size_t begin, std::size_t end) {
     CaretMoved();
 }
 
+std::vector<RECT> ReceivePane::TextRectangles(std::size_t begin, std::size_t end) {
+    std::vector<RECT> rectangles;
+    for (const core::ViewBox<std::int64_t>& box : view_.RangeBoxes(begin, end, CaretWidth())) {
+        rectangles.push_back({static_cast<LONG>(box.left), static_cast<LONG>(box.top),
+                              static_cast<LONG>(box.left + box.width),
+                              static_cast<LONG>(box.top + box.height)});
+    }
+    return rectangles;
+}
+
+void ReceivePane::ScrollIntoView(std::size_t offset, bool toTop) {
+    const std::size_t firstLine = view_.FirstLine();
+    const std::int64_t scrollX = view_.ScrollX();
+    view_.ScrollToShow(offset, toTop ? core::ViewEdge::kTop : core::ViewEdge::kBottom);
+    if (view_.FirstLine() != firstLine || view_.ScrollX() != scrollX) {
+        Refresh();
+    }
+}
+
 void ReceivePane::ContentReplaced() {
     view_.ContentReplaced();
     Refresh();
@@ -171,6 +190,10 @@ void ReceivePane::PlaceCaret() {
             HideCaret(hwnd_);
         }
     }
+}
+
+int ReceivePane::CaretWidth() const {
+    return std::max(1, static_cast<int>(GetDpiForWindow(hwnd_)) / 96);
 }
 
 void ReceivePane::KeyDown(WPARAM key) {
@@ -369,8 +392,7 @@ LRESULT ReceivePane::Handle(UINT message, WPARAM wParam, LPARAM lParam) {
             return 0;
         case WM_SETFOCUS:
             // A new caret is hidden until PlaceCaret shows it in view.
-            CreateCaret(hwnd_, nullptr, std::max(1, static_cast<int>(GetDpiForWindow(hwnd_)) / 96),
-                        view_.LineHeight());
+            CreateCaret(hwnd_, nullptr, CaretWidth(), view_.LineHeight());
             hasCaret_ = true;
             caretShown_ = false;
             PlaceCaret();

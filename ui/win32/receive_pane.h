@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "display_store.h"
 #include "line_metrics.h"
@@ -57,6 +58,8 @@ public:
         return {view_.FirstLine(), view_.VisibleLines()};
     }
     std::size_t OffsetAt(int x, int y) override { return view_.OffsetAt(x, y); }
+    std::vector<RECT> TextRectangles(std::size_t begin, std::size_t end) override;
+    void ScrollIntoView(std::size_t offset, bool toTop) override;
 
 private:
     ReceivePane(HWND hwnd, const core::DisplayStore& store)
@@ -82,6 +85,8 @@ private:
     // Brings the moved caret into view.
     void CaretMoved();
     void PlaceCaret();
+    // The caret's width on the pane's screen.
+    int CaretWidth() const;
     void KeyDown(WPARAM key);
     void Copy();
     void ContextMenu(LPARAM where);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "com_object.h"
 #include "form1_layout.h"
@@ -102,6 +103,7 @@ public:
 
     // Null once the pane is gone.
     ReceivePaneUiaHost* Host() const { return host_; }
+    HWND Pane() const { return pane_; }
     void Disconnect() { host_ = nullptr; }
     HRESULT NewRange(Range range, uia::ITextRangeProvider** result);
 
@@ -441,11 +443,44 @@ public:
         }
         return S_OK;
     }
+    // Left, top, width and height on the screen for each line of the range in view.
     HRESULT STDMETHODCALLTYPE GetBoundingRectangles(SAFEARRAY** result) override {
-        if (result != nullptr) {
-            *result = nullptr;
+        if (result == nullptr) {
+            return E_INVALIDARG;
         }
-        return owner_->Host() == nullptr ? uia::kElementNotAvailable : E_NOTIMPL;
+        *result = nullptr;
+        ReceivePaneUiaHost* host = owner_->Host();
+        if (host == nullptr) {
+            return uia::kElementNotAvailable;
+        }
+        const ReceiveTextModel model(host->Store());
+        const Range range = ReceiveTextRanges(model).Clamped(range_);
+        const std::vector<RECT> rectangles = host->TextRectangles(range.begin, range.end);
+        POINT origin{0, 0};
+        ClientToScreen(owner_->Pane(), &origin);
+        SAFEARRAY* array =
+            SafeArrayCreateVector(VT_R8, 0, static_cast<ULONG>(4 * rectangles.size()));
+        if (array == nullptr) {
+            return E_OUTOFMEMORY;
+        }
+        if (!rectangles.empty()) {
+            double* numbers = nullptr;
+            if (const HRESULT status =
+                    SafeArrayAccessData(array, reinterpret_cast<void**>(&numbers));
+                FAILED(status)) {
+                SafeArrayDestroy(array);
+                return status;
+            }
+            for (const RECT& rectangle : rectangles) {
+                *numbers++ = rectangle.left + origin.x;
+                *numbers++ = rectangle.top + origin.y;
+                *numbers++ = rectangle.right - rectangle.left;
+                *numbers++ = rectangle.bottom - rectangle.top;
+            }
+            SafeArrayUnaccessData(array);
+        }
+        *result = array;
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetEnclosingElement(IRawElementProviderSimple** result) override {
         if (result == nullptr) {
@@ -540,8 +575,18 @@ public:
     HRESULT STDMETHODCALLTYPE RemoveFromSelection() override {
         return owner_->Host() == nullptr ? uia::kElementNotAvailable : uia::kInvalidOperation;
     }
-    HRESULT STDMETHODCALLTYPE ScrollIntoView(BOOL) override {
-        return owner_->Host() == nullptr ? uia::kElementNotAvailable : E_NOTIMPL;
+    // Brings the range's start, or its last character, into view.
+    HRESULT STDMETHODCALLTYPE ScrollIntoView(BOOL alignToTop) override {
+        ReceivePaneUiaHost* host = owner_->Host();
+        if (host == nullptr) {
+            return uia::kElementNotAvailable;
+        }
+        const ReceiveTextModel model(host->Store());
+        const Range range = ReceiveTextRanges(model).Clamped(range_);
+        const bool toTop = alignToTop != FALSE;
+        host->ScrollIntoView(toTop || range.begin == range.end ? range.begin : range.end - 1,
+                             toTop);
+        return S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetChildren(SAFEARRAY** result) override {
         if (result == nullptr) {

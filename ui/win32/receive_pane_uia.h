@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <optional>
 #include <utility>
+#include <vector>
 
 #include "display_store.h"
 
@@ -27,6 +28,12 @@ public:
     virtual std::pair<std::size_t, std::size_t> VisibleLines() const = 0;
     // The offset nearest a point of the pane's client area.
     virtual std::size_t OffsetAt(int x, int y) = 0;
+    // Where [begin, end) is drawn in the pane's client area: a rectangle for each of its lines in
+    // view, held to the pane, none when it is out of view, and the caret's for an empty range.
+    virtual std::vector<RECT> TextRectangles(std::size_t begin, std::size_t end) = 0;
+    // Scrolls so that `offset` is in view, its line at the top or at the bottom when it was not;
+    // nothing moves when it is in view.
+    virtual void ScrollIntoView(std::size_t offset, bool toTop) = 0;
 
 protected:
     ~ReceivePaneUiaHost() = default;
@@ -36,9 +43,10 @@ class ReceivePaneProvider;
 
 // The receive pane for UI Automation (Narrator and other readers of Windows 10 and later): a
 // read-only document named "Čtení z PICAXE" with the text pattern (the whole text, ranges by
-// character, word and line, the selection and the caret) and a read-only value, the newest text as
-// MSAA gives it. uiautomationcore.dll is loaded from the system folder at run time; where it or a
-// routine is missing, the pane answers MSAA alone.
+// character, word and line, the selection and the caret, where a range is on the screen, so that
+// a magnifier and a reader's highlight follow the text, and scrolling a range into view) and a
+// read-only value, the newest text as MSAA gives it. uiautomationcore.dll is loaded from the system
+// folder at run time; where it or a routine is missing, the pane answers MSAA alone.
 //
 // The pane owns one provider for its life. Readers may hold it and its ranges longer: when the pane
 // goes, the provider is disconnected and every call answers UIA_E_ELEMENTNOTAVAILABLE.

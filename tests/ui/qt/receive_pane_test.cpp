@@ -270,6 +270,31 @@ private slots:
         QVERIFY(view.contains(pane.CaretRect().topLeft()));
     }
 
+    // Where a character is drawn, for a magnifier: side by side with the next, a line above the
+    // next line's, and a click on it puts the caret before it.
+    void characterRectsAreWhereTheTextIs() {
+        DisplayStore store;
+        ShownPane shown(store);
+        ReceivePane& pane = shown.pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        store.Append(Lines(0, 40));
+        pane.ContentAppended();
+        QVERIFY(pane.FirstVisibleLine() > 0);
+        const std::size_t line = pane.FirstVisibleLine() + 1;
+        const std::size_t offset = store.LineStart(line) + 2;
+        const QRectF box = pane.CharacterRect(offset);
+        QVERIFY(box.width() > 0 && box.height() > 0);
+        QCOMPARE(pane.CharacterRect(offset + 1).left(), box.right());
+        QCOMPARE(pane.CharacterRect(offset + 1).top(), box.top());
+        QCOMPARE(pane.CharacterRect(store.LineStart(line + 1)).top(), box.bottom());
+        QVERIFY(pane.CharacterRect(0).bottom() <= 0);  // above the view
+
+        const QPoint inside(static_cast<int>(box.left() + box.width() / 4),
+                            static_cast<int>(box.center().y()));
+        QTest::mouseClick(pane.viewport(), Qt::LeftButton, {}, inside);
+        QCOMPARE(pane.Caret(), offset);
+    }
+
     // The end of a line of many megabytes is drawn like any other text.
     void paintsTheEndOfAVeryLongLine() {
         DisplayStore store;

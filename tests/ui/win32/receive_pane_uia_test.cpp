@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <string>
+#include <vector>
 
 #include <oleacc.h>
 
@@ -42,6 +43,38 @@ std::wstring TextOf(ITextRangeProvider* range, int maxLength = -1) {
     std::wstring result(text, SysStringLen(text));
     SysFreeString(text);
     return result;
+}
+
+// A rectangle on the screen as GetBoundingRectangles gives it.
+struct Box {
+    double left, top, width, height;
+};
+
+std::vector<Box> BoxesOf(ITextRangeProvider* range) {
+    SAFEARRAY* array = nullptr;
+    EXPECT_EQ(range->GetBoundingRectangles(&array), S_OK);
+    std::vector<Box> boxes;
+    if (array == nullptr) {
+        ADD_FAILURE() << "no array";
+        return boxes;
+    }
+    EXPECT_EQ(SafeArrayGetDim(array), 1u);
+    VARTYPE type = VT_EMPTY;
+    EXPECT_EQ(SafeArrayGetVartype(array, &type), S_OK);
+    EXPECT_EQ(type, VT_R8);
+    LONG last = -1;
+    SafeArrayGetUBound(array, 1, &last);
+    const LONG count = last + 1;
+    EXPECT_EQ(count % 4, 0);
+    double* numbers = nullptr;
+    if (SUCCEEDED(SafeArrayAccessData(array, reinterpret_cast<void**>(&numbers)))) {
+        for (LONG i = 0; i + 3 < count; i += 4) {
+            boxes.push_back({numbers[i], numbers[i + 1], numbers[i + 2], numbers[i + 3]});
+        }
+        SafeArrayUnaccessData(array);
+    }
+    SafeArrayDestroy(array);
+    return boxes;
 }
 
 // "Čtení cd\r\n\r\nx.y": Č0 t1 e2 n3 í4 _5 c6 d7 CR8 LF9 CR10 LF11 x12 .13 y14, 15 characters.
@@ -91,6 +124,37 @@ protected:
         EXPECT_EQ(range->Move(uia::TextUnit_Character, offset, &moved), S_OK);
         EXPECT_EQ(moved, offset);
         return range;
+    }
+
+    // The range [begin, end) of the text.
+    ITextRangeProvider* RangeOf(int begin, int end) {
+        ITextRangeProvider* range = RangeAt(begin);
+        int moved = 0;
+        EXPECT_EQ(range->MoveEndpointByUnit(uia::TextPatternRangeEndpoint_End,
+                                            uia::TextUnit_Character, end - begin, &moved),
+                  S_OK);
+        EXPECT_EQ(moved, end - begin);
+        return range;
+    }
+    // The line holding `offset`, with its line break.
+    ITextRangeProvider* LineAt(int offset) {
+        ITextRangeProvider* range = RangeAt(offset);
+        EXPECT_EQ(range->ExpandToEnclosingUnit(uia::TextUnit_Line), S_OK);
+        return range;
+    }
+    // The pane's client area on the screen.
+    RECT ClientOnScreen() const {
+        RECT client{};
+        GetClientRect(pane_->Handle(), &client);
+        MapWindowPoints(pane_->Handle(), HWND_DESKTOP, reinterpret_cast<POINT*>(&client), 2);
+        return client;
+    }
+    int ScrollPosition() const {
+        SCROLLINFO info{};
+        info.cbSize = sizeof(info);
+        info.fMask = SIF_POS;
+        GetScrollInfo(pane_->Handle(), SB_VERT, &info);
+        return info.nPos;
     }
 
     core::DisplayStore store_;
@@ -250,6 +314,127 @@ TEST_F(ReceivePaneUiaTest, SelectionAndCaretFollowThePane) {
     EXPECT_EQ(pane_->Caret(), 8u);
 }
 
+// A magnifier and a reader's highlight follow the text by its rectangles on the screen: one per
+// line of a range, each one line high, inside the pane, top to bottom; an empty range is the
+// caret's.
+TEST_F(ReceivePaneUiaTest, RangesGiveTheirLinesPlacesOnTheScreen) {
+    struct Case {
+        int begin, end;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {0, 5, 1},    // "Čtení"
+        {0, 10, 1},   // the first line with its break
+        {6, 13, 3},   // "cd", the empty line's break, "x"
+        {14, 14, 1},  // the caret before "y"
+        {15, 15, 1},  // the caret at the end
+    };
+    const RECT pane = ClientOnScreen();
+    // Each line as tall as the step from one line to the next.
+    const std::vector<Box> lines = BoxesOf(Ref<ITextRangeProvider>(RangeOf(0, 15)).p);
+    ASSERT_EQ(lines.size(), 3u);
+    const double lineHeight = lines[1].top - lines[0].top;
+    EXPECT_GT(lineHeight, 0);
+    EXPECT_EQ(lines[2].top - lines[1].top, lineHeight);
+    EXPECT_EQ(lines[0].top, pane.top);  // scrolled to the top, the first line is at the pane's top
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.begin << " to " << c.end);
+        Ref<ITextRangeProvider> range(RangeOf(c.begin, c.end));
+        const std::vector<Box> boxes = BoxesOf(range.p);
+        ASSERT_EQ(boxes.size(), c.lines);
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            const Box& box = boxes[i];
+            EXPECT_EQ(box.height, lineHeight);
+            EXPECT_GT(box.width, 0);
+            EXPECT_GE(box.left, pane.left);
+            EXPECT_GE(box.top, pane.top);
+            EXPECT_LE(box.left + box.width, pane.right);
+            EXPECT_LE(box.top + box.height, pane.bottom);
+            if (i > 0) {
+                EXPECT_EQ(box.top, boxes[i - 1].top + lineHeight);
+            }
+        }
+        if (c.begin == c.end) {
+            EXPECT_LT(boxes[0].width, lineHeight);  // a caret, not a character
+        }
+    }
+    // Words of one line lie side by side on it.
+    const std::vector<Box> first = BoxesOf(Ref<ITextRangeProvider>(RangeOf(0, 5)).p);
+    const std::vector<Box> second = BoxesOf(Ref<ITextRangeProvider>(RangeOf(6, 8)).p);
+    ASSERT_EQ(first.size(), 1u);
+    ASSERT_EQ(second.size(), 1u);
+    EXPECT_EQ(second[0].top, first[0].top);
+    EXPECT_GT(second[0].left, first[0].left + first[0].width);
+}
+
+// A character found by the point at its centre.
+TEST_F(ReceivePaneUiaTest, RangeFromPointFindsTheCharacterThere) {
+    for (const int offset : {0, 4, 7, 12, 14}) {
+        SCOPED_TRACE(testing::Message() << "offset " << offset);
+        Ref<ITextRangeProvider> character(RangeOf(offset, offset + 1));
+        const std::vector<Box> boxes = BoxesOf(character.p);
+        ASSERT_EQ(boxes.size(), 1u);
+        const uia::UiaPoint centre{boxes[0].left + boxes[0].width / 2,
+                                   boxes[0].top + boxes[0].height / 2};
+        Ref<ITextRangeProvider> found;
+        ASSERT_EQ(text_->RangeFromPoint(centre, &found), S_OK);
+        EXPECT_EQ(TextOf(found.p), L"");
+        int order = 1;
+        EXPECT_EQ(found->CompareEndpoints(uia::TextPatternRangeEndpoint_Start, character.p,
+                                          uia::TextPatternRangeEndpoint_Start, &order),
+                  S_OK);
+        EXPECT_EQ(order, 0);
+    }
+}
+
+// A range out of view has no place on the screen until a reader scrolls it into view; the scroll
+// bar follows, and a range in view moves nothing.
+TEST_F(ReceivePaneUiaTest, RangesScrollIntoView) {
+    std::string lines;
+    for (int i = 0; i < 200; ++i) {
+        lines += "\r\nline " + std::to_string(i);
+    }
+    store_.Append(lines);
+    pane_->ContentAppended(false);  // the view follows the end
+    Ref<ITextRangeProvider> first(LineAt(0));
+    EXPECT_TRUE(BoxesOf(first.p).empty());
+
+    SendMessageW(pane_->Handle(), WM_VSCROLL, SB_TOP, 0);
+    ASSERT_EQ(ScrollPosition(), 0);
+    ASSERT_EQ(BoxesOf(first.p).size(), 1u);
+    const RECT pane = ClientOnScreen();
+    const int farBelow = static_cast<int>(store_.LineStart(150));
+    Ref<ITextRangeProvider> line(LineAt(farBelow));
+    EXPECT_EQ(TextOf(line.p), L"line 147\r\n");
+    EXPECT_TRUE(BoxesOf(line.p).empty());
+
+    ASSERT_EQ(line->ScrollIntoView(TRUE), S_OK);
+    std::vector<Box> boxes = BoxesOf(line.p);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].top, pane.top);  // at the top, as asked
+    EXPECT_EQ(SendMessageW(pane_->Handle(), EM_GETFIRSTVISIBLELINE, 0, 0), 150);
+    EXPECT_EQ(ScrollPosition(), 150);
+    EXPECT_TRUE(BoxesOf(first.p).empty());
+
+    // In view already: nothing moves, whichever end is asked for.
+    Ref<ITextRangeProvider> next(LineAt(static_cast<int>(store_.LineStart(151))));
+    ASSERT_EQ(next->ScrollIntoView(FALSE), S_OK);
+    ASSERT_EQ(next->ScrollIntoView(TRUE), S_OK);
+    EXPECT_EQ(ScrollPosition(), 150);
+
+    // Its last character at the bottom: the line is the last whole one in view.
+    ASSERT_EQ(first->ScrollIntoView(FALSE), S_OK);
+    EXPECT_EQ(ScrollPosition(), 0);  // no further than the start
+    Ref<ITextRangeProvider> distant(LineAt(static_cast<int>(store_.LineStart(180))));
+    SendMessageW(pane_->Handle(), WM_VSCROLL, SB_TOP, 0);
+    ASSERT_EQ(distant->ScrollIntoView(FALSE), S_OK);
+    boxes = BoxesOf(distant.p);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_LE(boxes[0].top + boxes[0].height, pane.bottom);
+    EXPECT_GT(boxes[0].top + 2 * boxes[0].height, pane.bottom);
+    EXPECT_GT(ScrollPosition(), 150);
+}
+
 // WM_GETOBJECT's object id reaches a 64-bit window sign-extended or not; other ids are not UI
 // Automation's.
 TEST(ReceivePaneUiaIdTest, RootObjectIdInEitherForm) {
@@ -323,6 +508,10 @@ TEST_F(ReceivePaneUiaTest, ProviderOutlivesThePaneDisconnected) {
     BSTR text = nullptr;
     EXPECT_EQ(range->GetText(-1, &text), uia::kElementNotAvailable);
     EXPECT_EQ(text, nullptr);
+    SAFEARRAY* boxes = nullptr;
+    EXPECT_EQ(range->GetBoundingRectangles(&boxes), uia::kElementNotAvailable);
+    EXPECT_EQ(boxes, nullptr);
+    EXPECT_EQ(range->ScrollIntoView(TRUE), uia::kElementNotAvailable);
     Ref<ITextRangeProvider> none;
     EXPECT_EQ(text_->get_DocumentRange(&none), uia::kElementNotAvailable);
     EXPECT_EQ(none.p, nullptr);
