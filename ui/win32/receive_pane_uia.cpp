@@ -5,7 +5,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "com_object.h"
@@ -13,6 +15,7 @@
 #include "receive_pane_accessible.h"
 #include "receive_text_model.h"
 #include "receive_text_range.h"
+#include "receive_text_search.h"
 #include "system_text_win.h"
 #include "uia_text_interfaces.h"
 
@@ -406,19 +409,45 @@ public:
         range_ = ranges.Enclosing(ranges.Clamped(range_).begin, UnitOf(unit));
         return S_OK;
     }
-    HRESULT STDMETHODCALLTYPE FindAttribute(TEXTATTRIBUTEID, VARIANT, BOOL,
+    // The text has one attribute, read-only, all through: a search for it finds the whole range,
+    // for any other value or attribute nothing.
+    HRESULT STDMETHODCALLTYPE FindAttribute(TEXTATTRIBUTEID attribute, VARIANT value, BOOL,
                                             uia::ITextRangeProvider** result) override {
-        if (result != nullptr) {
-            *result = nullptr;
+        if (result == nullptr) {
+            return E_INVALIDARG;
         }
-        return owner_->Host() == nullptr ? uia::kElementNotAvailable : E_NOTIMPL;
+        *result = nullptr;
+        ReceivePaneUiaHost* host = owner_->Host();
+        if (host == nullptr) {
+            return uia::kElementNotAvailable;
+        }
+        if (attribute != uia::kIsReadOnlyAttributeId || value.vt != VT_BOOL ||
+            value.boolVal == VARIANT_FALSE) {
+            return S_OK;
+        }
+        const ReceiveTextModel model(host->Store());
+        return owner_->NewRange(ReceiveTextRanges(model).Clamped(range_), result);
     }
-    HRESULT STDMETHODCALLTYPE FindText(BSTR, BOOL, BOOL,
+    HRESULT STDMETHODCALLTYPE FindText(BSTR text, BOOL backward, BOOL ignoreCase,
                                        uia::ITextRangeProvider** result) override {
-        if (result != nullptr) {
-            *result = nullptr;
+        if (result == nullptr) {
+            return E_INVALIDARG;
         }
-        return owner_->Host() == nullptr ? uia::kElementNotAvailable : E_NOTIMPL;
+        *result = nullptr;
+        ReceivePaneUiaHost* host = owner_->Host();
+        if (host == nullptr) {
+            return uia::kElementNotAvailable;
+        }
+        if (text == nullptr || SysStringLen(text) == 0) {
+            return E_INVALIDARG;
+        }
+        const std::u16string_view needle(reinterpret_cast<const char16_t*>(text),
+                                         SysStringLen(text));
+        const ReceiveTextModel model(host->Store());
+        const std::optional<Range> found =
+            core::FindShownText(host->Store(), ReceiveTextRanges(model).Clamped(range_), needle,
+                                backward != FALSE, ignoreCase != FALSE);
+        return found ? owner_->NewRange(*found, result) : S_OK;
     }
     HRESULT STDMETHODCALLTYPE GetAttributeValue(TEXTATTRIBUTEID attribute,
                                                 VARIANT* result) override {

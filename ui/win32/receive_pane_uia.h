@@ -44,9 +44,10 @@ class ReceivePaneProvider;
 // The receive pane for UI Automation (Narrator and other readers of Windows 10 and later): a
 // read-only document named "Čtení z PICAXE" with the text pattern (the whole text, ranges by
 // character, word and line, the selection and the caret, where a range is on the screen, so that
-// a magnifier and a reader's highlight follow the text, and scrolling a range into view) and a
-// read-only value, the newest text as MSAA gives it. uiautomationcore.dll is loaded from the system
-// folder at run time; where it or a routine is missing, the pane answers MSAA alone.
+// a magnifier and a reader's highlight follow the text, scrolling a range into view, and searching
+// a range for text) and a read-only value, the newest text as MSAA gives it. uiautomationcore.dll
+// is loaded from the system folder at run time; where it or a routine is missing, the pane answers
+// MSAA alone.
 //
 // The pane owns one provider for its life. Readers may hold it and its ranges longer: when the pane
 // goes, the provider is disconnected and every call answers UIA_E_ELEMENTNOTAVAILABLE.

@@ -435,6 +435,78 @@ TEST_F(ReceivePaneUiaTest, RangesScrollIntoView) {
     EXPECT_GT(ScrollPosition(), 150);
 }
 
+// A reader's search finds the text as the pane shows it, within the range it searches.
+TEST_F(ReceivePaneUiaTest, FindTextSearchesTheRangeAsShown) {
+    struct Case {
+        int begin, end;
+        std::wstring text;
+        BOOL backward, ignoreCase;
+        int foundAt;  // -1: nothing found
+    };
+    const Case cases[] = {
+        {0, 15, L"cd", FALSE, FALSE, 6},
+        {0, 15, L"\u010CTEN\u00CD", FALSE, TRUE, 0},
+        {0, 15, L"\u010CTEN\u00CD", FALSE, FALSE, -1},
+        {0, 15, L"\r\n", FALSE, FALSE, 8},
+        {0, 15, L"\r\n", TRUE, FALSE, 10},
+        {0, 8, L"x", FALSE, FALSE, -1},  // after the range
+        {9, 15, L"\nx", TRUE, FALSE, 11},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << "range " << c.begin << " to " << c.end << " backward "
+                                        << c.backward << " ignoring case " << c.ignoreCase);
+        Ref<ITextRangeProvider> range(RangeOf(c.begin, c.end));
+        BSTR text = SysAllocStringLen(c.text.data(), static_cast<UINT>(c.text.size()));
+        Ref<ITextRangeProvider> found;
+        EXPECT_EQ(range->FindText(text, c.backward, c.ignoreCase, &found), S_OK);
+        SysFreeString(text);
+        if (c.foundAt < 0) {
+            EXPECT_EQ(found.p, nullptr);
+            continue;
+        }
+        ASSERT_NE(found.p, nullptr);
+        EXPECT_EQ(TextOf(found.p),
+                  kShown.substr(static_cast<std::size_t>(c.foundAt), c.text.size()));
+        Ref<ITextRangeProvider> at(RangeAt(c.foundAt));
+        int order = 1;
+        EXPECT_EQ(found->CompareEndpoints(uia::TextPatternRangeEndpoint_Start, at.p,
+                                          uia::TextPatternRangeEndpoint_Start, &order),
+                  S_OK);
+        EXPECT_EQ(order, 0);
+    }
+    Ref<ITextRangeProvider> document(RangeOf(0, 15));
+    Ref<ITextRangeProvider> none;
+    BSTR empty = SysAllocString(L"");
+    EXPECT_EQ(document->FindText(empty, FALSE, FALSE, &none), E_INVALIDARG);
+    SysFreeString(empty);
+    EXPECT_EQ(none.p, nullptr);
+}
+
+// The text is read-only all through and has no other attribute a search could find.
+TEST_F(ReceivePaneUiaTest, FindAttributeFindsTheWholeRangeReadOnly) {
+    Ref<ITextRangeProvider> range(RangeOf(2, 12));
+    VARIANT value;
+    VariantInit(&value);
+    value.vt = VT_BOOL;
+    value.boolVal = VARIANT_TRUE;
+    Ref<ITextRangeProvider> found;
+    ASSERT_EQ(range->FindAttribute(uia::kIsReadOnlyAttributeId, value, FALSE, &found), S_OK);
+    ASSERT_NE(found.p, nullptr);
+    BOOL same = FALSE;
+    EXPECT_EQ(range->Compare(found.p, &same), S_OK);
+    EXPECT_TRUE(same);
+
+    value.boolVal = VARIANT_FALSE;
+    Ref<ITextRangeProvider> writable;
+    EXPECT_EQ(range->FindAttribute(uia::kIsReadOnlyAttributeId, value, TRUE, &writable), S_OK);
+    EXPECT_EQ(writable.p, nullptr);
+    constexpr TEXTATTRIBUTEID kFontName = 40005;
+    VariantInit(&value);
+    Ref<ITextRangeProvider> font;
+    EXPECT_EQ(range->FindAttribute(kFontName, value, FALSE, &font), S_OK);
+    EXPECT_EQ(font.p, nullptr);
+}
+
 // WM_GETOBJECT's object id reaches a 64-bit window sign-extended or not; other ids are not UI
 // Automation's.
 TEST(ReceivePaneUiaIdTest, RootObjectIdInEitherForm) {
