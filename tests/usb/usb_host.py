@@ -40,7 +40,7 @@ import time
 CHARDEVS = ["adapter0"]
 # The adapter present at boot, as the guest's tests expect to find it between cases.
 FIRST_ADAPTER = ("usb0", "adapter0", "1", "KORVEL01")
-SANITIZER_OPTIONS = ["ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS"]
+SANITIZER_OPTIONS = ["ASAN_OPTIONS", "LSAN_OPTIONS", "UBSAN_OPTIONS", "TSAN_OPTIONS"]
 MDM_CTRL = 0x4001  # FTDI's "set modem control", a vendor request to the device
 CONTROL = re.compile(r"usb_serial_handle_control dev \S+ got control 0x([0-9a-f]+), value 0x([0-9a-f]+)")
 
