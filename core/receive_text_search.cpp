@@ -1,8 +1,6 @@
 #include "receive_text_search.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdint>
 #include <string>
 
 #include "byte_text.h"
@@ -46,29 +44,26 @@ std::optional<ReceiveTextModel::Range> FindShownText(const DisplayStore& store,
     if (length == 0 || length > within.end - within.begin) {
         return std::nullopt;
     }
-    const auto fold = [ignoreCase](char16_t c) { return ignoreCase ? FoldedCase(c) : c; };
-    std::array<char16_t, 256> shown{};
-    for (int byte = 0; byte < 256; ++byte) {
-        shown[static_cast<std::size_t>(byte)] =
-            fold(byte == 0 ? Glyph(0) : Cp1250Char(static_cast<std::uint8_t>(byte)));
-    }
     std::u16string pattern(needle);
-    std::transform(pattern.begin(), pattern.end(), pattern.begin(), fold);
+    if (ignoreCase) {
+        std::transform(pattern.begin(), pattern.end(), pattern.begin(), FoldedCase);
+    }
 
     // Each block holds the starting places [first, first + count) and the characters after the
     // last of them that a match there covers.
     const std::size_t places = within.end - within.begin - length + 1;
-    std::string bytes;
     std::u16string text;
     for (std::size_t done = 0; done < places; done += kBlock) {
         const std::size_t count = std::min(kBlock, places - done);
         const std::size_t first =
             backward ? within.begin + places - done - count : within.begin + done;
-        bytes.clear();
-        store.CopyBytes(first, count + length - 1, bytes);
-        text.resize(bytes.size());
-        std::transform(bytes.begin(), bytes.end(), text.begin(),
-                       [&shown](char byte) { return shown[static_cast<std::uint8_t>(byte)]; });
+        text.resize(count + length - 1);
+        text.resize(static_cast<std::size_t>(
+            CopiedText(store, first, first + text.size(), CopiedLineBreak::kCrLf, text.data()) -
+            text.data()));
+        if (ignoreCase) {
+            std::transform(text.begin(), text.end(), text.begin(), FoldedCase);
+        }
         const auto found =
             backward ? std::find_end(text.begin(), text.end(), pattern.begin(), pattern.end())
                      : std::search(text.begin(), text.end(), pattern.begin(), pattern.end());
