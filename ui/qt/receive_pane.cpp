@@ -73,6 +73,12 @@ QRectF ReceivePane::CharacterRect(std::size_t offset) {
     return {box.left, static_cast<qreal>(box.top), box.width, static_cast<qreal>(box.height)};
 }
 
+void ReceivePane::ScrollIntoView(std::size_t offset) {
+    view_.ScrollToShow(offset, core::ViewEdge::kNearest);
+    ShowScrollBars();
+    viewport()->update();
+}
+
 std::pair<std::size_t, std::size_t> ReceivePane::Selection() const {
     return view_.Cursor().Selection();
 }

@@ -41,6 +41,9 @@ public:
     // Where the character at `offset` is drawn, in the viewport's coordinates.
     QRectF CharacterRect(std::size_t offset);
     std::size_t OffsetAtPoint(QPoint viewportPoint) { return OffsetAt(viewportPoint); }
+    // Scrolls so that `offset` is in view, as little as it takes; the caret and the selection
+    // stay where the user left them.
+    void ScrollIntoView(std::size_t offset);
 
     bool HasSelection() const { return view_.Cursor().HasSelection(); }
     // The selection as [begin, end) byte offsets.

@@ -156,9 +156,9 @@ int ReceivePaneAccessible::offsetAtPoint(const QPoint& point) const {
     return ToInt(Pane()->OffsetAtPoint(inView));
 }
 
-// The pane scrolls to what the caret reaches.
+// The substring's start comes into view; the user's caret and selection stay.
 void ReceivePaneAccessible::scrollToSubstring(int startIndex, int /*endIndex*/) {
-    Pane()->Select(ToOffset(startIndex), ToOffset(startIndex));
+    Pane()->ScrollIntoView(ToOffset(startIndex));
 }
 
 // The pane has one font and no formatting.

@@ -295,6 +295,31 @@ private slots:
         QCOMPARE(pane.Caret(), offset);
     }
 
+    // A screen reader's scroll brings text into view and leaves the user's selection alone.
+    void scrollIntoViewKeepsTheSelection() {
+        DisplayStore store;
+        ShownPane shown(store);
+        ReceivePane& pane = shown.pane;
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        store.Append(Lines(0, 200));
+        pane.ContentAppended();
+        pane.Select(store.LineStart(190), store.LineStart(191));
+        const auto selection = pane.Selection();
+        const QRectF view(QPointF(0, 0), QSizeF(pane.viewport()->size()));
+        const std::size_t target = store.LineStart(5) + 1;
+        QVERIFY(!view.contains(pane.CharacterRect(target).center()));
+
+        pane.ScrollIntoView(target);
+        QVERIFY(view.contains(pane.CharacterRect(target).center()));
+        QCOMPARE(pane.Selection(), selection);
+        QCOMPARE(static_cast<std::size_t>(pane.verticalScrollBar()->value()),
+                 pane.FirstVisibleLine());
+
+        const std::size_t first = pane.FirstVisibleLine();
+        pane.ScrollIntoView(store.LineStart(first + 1));  // already in view: nothing moves
+        QCOMPARE(pane.FirstVisibleLine(), first);
+    }
+
     // The end of a line of many megabytes is drawn like any other text.
     void paintsTheEndOfAVeryLongLine() {
         DisplayStore store;
