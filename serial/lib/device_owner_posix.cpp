@@ -5,6 +5,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -24,24 +25,32 @@ std::string Comm(const std::string& proc, long pid) {
     return name;
 }
 
-// The flock holder of the file with `device` and `inode`, from the lock table's lines
-// "1: FLOCK  ADVISORY  WRITE 1234 00:05:83 0 EOF"; 0 when there is none. Waiting locks ("->")
-// are passed over.
-long FlockHolder(const std::string& proc, dev_t device, ino_t inode) {
-    char where[64];
-    std::snprintf(where, sizeof where, "%02x:%02x:%lu", major(device), minor(device),
-                  static_cast<unsigned long>(inode));
+// The lock table's flock holders of the files at `found`, from its lines
+// "1: FLOCK  ADVISORY  WRITE 1234 00:05:83 0 EOF", into `holders` where one is still 0. Waiting
+// locks ("->") are passed over.
+void FlockHolders(const std::string& proc, const std::vector<struct stat>& found,
+                  std::vector<long>& holders) {
+    std::vector<std::string> places;
+    for (const struct stat& file : found) {
+        char where[64];
+        std::snprintf(where, sizeof where, "%02x:%02x:%lu", major(file.st_dev), minor(file.st_dev),
+                      static_cast<unsigned long>(file.st_ino));
+        places.emplace_back(where);
+    }
     std::ifstream locks(proc + "/locks");
     for (std::string line; std::getline(locks, line);) {
         std::istringstream fields(line);
         std::string id, kind, mode, access, file;
         long pid = 0;
-        if (fields >> id >> kind >> mode >> access >> pid >> file && kind == "FLOCK" &&
-            file == where) {
-            return pid;
+        if (!(fields >> id >> kind >> mode >> access >> pid >> file) || kind != "FLOCK") {
+            continue;
+        }
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            if (holders[i] == 0 && places[i] == file) {
+                holders[i] = pid;
+            }
         }
     }
-    return 0;
 }
 
 std::vector<std::string> Entries(const std::string& folder) {
@@ -57,13 +66,14 @@ std::vector<std::string> Entries(const std::string& folder) {
     return names;
 }
 
-// A program with the character device `device` open, from the descriptors /proc shows; 0 when
-// none is seen before `deadline`.
-long Opener(const std::string& proc, dev_t device, long self,
-            std::chrono::steady_clock::time_point deadline) {
+// Programs with the character devices at `found` open, from the descriptors /proc shows, into
+// `holders` where one is still 0: one walk of /proc for all of them, given up at `deadline`.
+void Openers(const std::string& proc, const std::vector<struct stat>& found, long self,
+             std::chrono::steady_clock::time_point deadline, std::vector<long>& holders) {
     for (const std::string& name : Entries(proc)) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            return 0;
+        if (std::count(holders.begin(), holders.end(), 0L) == 0 ||
+            std::chrono::steady_clock::now() >= deadline) {
+            return;
         }
         char* end = nullptr;
         const long pid = std::strtol(name.c_str(), &end, 10);
@@ -73,29 +83,39 @@ long Opener(const std::string& proc, dev_t device, long self,
         const std::string fds = proc + "/" + name + "/fd";
         for (const std::string& fd : Entries(fds)) {
             struct stat target {};
-            if (stat((fds + "/" + fd).c_str(), &target) == 0 && S_ISCHR(target.st_mode) &&
-                target.st_rdev == device) {
-                return pid;
+            if (stat((fds + "/" + fd).c_str(), &target) != 0 || !S_ISCHR(target.st_mode)) {
+                continue;
+            }
+            for (std::size_t i = 0; i < found.size(); ++i) {
+                if (holders[i] == 0 && target.st_rdev == found[i].st_rdev) {
+                    holders[i] = pid;
+                }
             }
         }
     }
-    return 0;
 }
 
 }  // namespace
 
-std::string HolderName(const struct stat& found, const std::string& proc,
-                       std::chrono::milliseconds budget) {
+std::vector<std::string> HolderNames(const std::vector<struct stat>& found, const std::string& proc,
+                                     std::chrono::milliseconds budget) {
     const auto deadline = std::chrono::steady_clock::now() + budget;
     const long self = getpid();
-    long holder = FlockHolder(proc, found.st_dev, found.st_ino);
-    if (holder == self) {
-        return {};  // this program, on another of its ports
+    std::vector<long> holders(found.size(), 0);
+    FlockHolders(proc, found, holders);
+    // This program, on another of its ports: no name, and no search for another holder (-1).
+    std::replace(holders.begin(), holders.end(), self, -1L);
+    Openers(proc, found, self, deadline, holders);
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < found.size(); ++i) {
+        names.push_back(holders[i] > 0 ? Comm(proc, holders[i]) : std::string());
     }
-    if (holder == 0) {
-        holder = Opener(proc, found.st_rdev, self, deadline);
-    }
-    return holder != 0 ? Comm(proc, holder) : std::string();
+    return names;
+}
+
+std::string HolderName(const struct stat& found, const std::string& proc,
+                       std::chrono::milliseconds budget) {
+    return HolderNames({found}, proc, budget).front();
 }
 
 std::string GroupName(const struct stat& found) {

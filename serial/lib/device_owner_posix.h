@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 namespace korvel::serial {
 
@@ -20,6 +21,11 @@ constexpr std::chrono::milliseconds kHolderSearchBudget{100};
 // the better part of a second, and the name only adds to the reason.
 std::string HolderName(const struct stat& found, const std::string& proc = "/proc",
                        std::chrono::milliseconds budget = kHolderSearchBudget);
+// The same for several devices at once, in their order: one read of the lock table and one
+// search of /proc/*/fd, within one `budget`, however many devices.
+std::vector<std::string> HolderNames(const std::vector<struct stat>& found,
+                                     const std::string& proc = "/proc",
+                                     std::chrono::milliseconds budget = kHolderSearchBudget);
 
 // The name of the group that owns the device at `found`, whose members may use it when its mode
 // says so: on Debian "dialout" for serial ports.

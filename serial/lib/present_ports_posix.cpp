@@ -74,15 +74,12 @@ std::string ByIdWords(const std::string& dev, const std::string& path) {
     return {};
 }
 
-std::string Holder(const std::string& path, const std::string& proc) {
-    struct stat found {};
-    return stat(path.c_str(), &found) == 0 ? HolderName(found, proc) : std::string();
-}
-
 }  // namespace
 
 std::vector<PresentPort> PresentPorts(const SystemFolders& folders) {
     std::vector<PresentPort> present;
+    std::vector<struct stat> found;  // of the devices that stat answers for
+    std::vector<std::size_t> whose;  // each one's place in `present`
     for (const std::string& path : SerialDevices(folders.dev)) {
         const std::string name = fs::path(path).filename().string();
         std::string words = UsbWords(folders.sys, name);
@@ -92,7 +89,16 @@ std::vector<PresentPort> PresentPorts(const SystemFolders& folders) {
         if (words.empty() && name.rfind("ttyS", 0) == 0) {
             words = "sériový port počítače";
         }
-        present.push_back({path, words, Holder(path, folders.proc)});
+        if (struct stat device{}; stat(path.c_str(), &device) == 0) {
+            found.push_back(device);
+            whose.push_back(present.size());
+        }
+        present.push_back({path, words, {}});
+    }
+    // One search of /proc for all of them: it runs on the window's thread at each look.
+    std::vector<std::string> holders = HolderNames(found, folders.proc);
+    for (std::size_t i = 0; i < whose.size(); ++i) {
+        present[whose[i]].holder = std::move(holders[i]);
     }
     return present;
 }

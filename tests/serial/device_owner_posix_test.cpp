@@ -1,11 +1,14 @@
 // The holder of a device, from a /proc of the test's own making.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "device_owner_posix.h"
 
@@ -45,6 +48,28 @@ TEST_F(FakeProc, FindsTheHolderAndGivesUpAfterItsBudget) {
     EXPECT_EQ(HolderName(device_, root_.string()), "\x1b]0;<h1>x</h1>");
     // A search of /proc that would take too long ends without a name.
     EXPECT_EQ(HolderName(device_, root_.string(), std::chrono::milliseconds(0)), "");
+}
+
+// The window asks for every present port at each look: one search answers for all of them, a
+// holder from the lock table, one from the descriptors, or none.
+TEST_F(FakeProc, HoldersOfSeveralDevicesInOneSearch) {
+    struct stat locked {};
+    struct stat free {};
+    ASSERT_EQ(stat("/dev/full", &locked), 0);
+    ASSERT_EQ(stat("/dev/urandom", &free), 0);
+    char line[128];
+    std::snprintf(line, sizeof line, "1: FLOCK  ADVISORY  WRITE 100150 %02x:%02x:%lu 0 EOF\n",
+                  major(locked.st_dev), minor(locked.st_dev),
+                  static_cast<unsigned long>(locked.st_ino));
+    std::ofstream(root_ / "locks") << line;
+    std::ofstream(root_ / "100150" / "comm", std::ios::trunc) << "locker\n";
+
+    const std::vector<struct stat> devices = {device_, locked, free};
+    EXPECT_EQ(HolderNames(devices, root_.string()),
+              (std::vector<std::string>{"\x1b]0;<h1>x</h1>", "locker", ""}));
+    // Without time for /proc/*/fd, the lock table still answers.
+    EXPECT_EQ(HolderNames(devices, root_.string(), std::chrono::milliseconds(0)),
+              (std::vector<std::string>{"", "locker", ""}));
 }
 
 }  // namespace
